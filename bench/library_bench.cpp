@@ -33,7 +33,7 @@
 #include "platform/filesystem.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 #include "ui/memory/memory_backend.h"
 
 namespace {
@@ -44,14 +44,14 @@ using storage::RecordStore;
 
 std::string gbkPath(const std::filesystem::path& p) {
     const std::u8string u8 = p.u8string();
-    return text::gbkFromUtf8(std::string(u8.begin(), u8.end()));
+    return text::gbFromUtf8(std::string(u8.begin(), u8.end()));
 }
 
 // About 20 bytes a cell, the names partly Chinese.
 std::string cellText(int entry, int column) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%07d-c%d-%08d", entry, column, entry * 7 + column);
-    return column == 0 ? GBK("项目") + buf : std::string(buf);
+    return column == 0 ? GB("项目") + buf : std::string(buf);
 }
 
 // A run directory with data.edb holding N custom entries and dataex.edb with
@@ -196,12 +196,12 @@ void BM_AddEntry(benchmark::State& state) {
     Library& lib = library(static_cast<int>(state.range(0)));
     libraries::loadLibrary(lib.w, libraries::customLibrary());
     const ui::ListView& list = lib.w.超级列表框1;
-    lib.w.编辑框1.setText(GBK("新的项目"));
+    lib.w.编辑框1.setText(GB("新的项目"));
     lib.w.编辑框2.setText("https://example.org/login");
     lib.w.编辑框3.setText("someone@example.org");
     double timed = 0;
     for (auto _ : state) {
-        lib.ui.expectMessage(GBK("确认添加新项目吗？"), GBK("询问"), ui::kOkCancelQuestion, ui::kIdOk);
+        lib.ui.expectMessage(GB("确认添加新项目吗？"), GB("询问"), ui::kOkCancelQuestion, ui::kIdOk);
         const auto start = Clock::now();
         libraries::addOrUpdateEntry(lib.w, libraries::customLibrary());
         timed += std::chrono::duration<double>(Clock::now() - start).count();

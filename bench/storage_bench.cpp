@@ -30,7 +30,7 @@
 #include "storage/store_files.h"
 #include "storage/store_format.h"
 #include "storage/store_tuning.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ public:
             std::filesystem::temp_directory_path() / ("vorda-bench-" + std::to_string(rng() % 1000000000));
         std::filesystem::create_directories(native_);
         const std::u8string u8 = native_.u8string();
-        path_ = text::gbkFromUtf8(std::string(u8.begin(), u8.end()));
+        path_ = text::gbFromUtf8(std::string(u8.begin(), u8.end()));
         storage::setRunDirectory(path_);
     }
     ~BenchDirectory() {
@@ -82,7 +82,7 @@ BenchDirectory& directory() {
 std::string cellText(int record, int field, int variant) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%c%07d-f%d-%08d", variant ? 'v' : 'e', record, field, record * 7 + field);
-    return field == 0 ? GBK("项目") + buf : std::string(buf);
+    return field == 0 ? GB("项目") + buf : std::string(buf);
 }
 
 // data-<N>.edb with N records, made once per N.

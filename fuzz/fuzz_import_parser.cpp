@@ -23,7 +23,7 @@
 #include "storage/record_store.h"
 #include "storage/store_files.h"
 #include "storage/store_tuning.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 #include "ui/memory/memory_backend.h"
 
 namespace {
@@ -150,7 +150,7 @@ void importWhole(bool custom, std::string_view file) {
 
     const libraries::LibraryDescriptor& lib = custom ? libraries::customLibrary() : libraries::passwordLibrary();
     p.ui.setCurrentPage(p.w.高级选择夹1.id(), lib.page);
-    p.ui.expectFileDialog({false, kDirectory, text::gbkFromUtf8("文本文档（*.txt）|*.txt"), p.lastPath}, kInput);
+    p.ui.expectFileDialog({false, kDirectory, text::gbFromUtf8("文本文档（*.txt）|*.txt"), p.lastPath}, kInput);
     p.lastPath = kInput;
     p.ui.click(p.w.图形按钮3.id());
     for (const std::string& problem : p.ui.finish()) {

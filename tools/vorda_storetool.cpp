@@ -19,7 +19,7 @@
 #include "storage/store_files.h"
 #include "storage/store_format.h"
 #include "storage/store_tuning.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace {
 
@@ -32,20 +32,20 @@ using Row = std::vector<std::string>;
 // Header record of data.edb, then entries. The tool writes each row as given;
 // the stored form is what the check expects.
 Row dataHeader() {
-    return {"*1*" + GBK("用户甲"), "pass word", GBK("网站"), GBK("邮箱"), "", "PIN", GBK("备注栏")};
+    return {"*1*" + GB("用户甲"), "pass word", GB("网站"), GB("邮箱"), "", "PIN", GB("备注栏")};
 }
 
 std::vector<Row> dataEntries() {
     return {
-        {GBK("银行"), "bank.example", "alice", GBK("密码一二三"), "", GBK("无")},
+        {GB("银行"), "bank.example", "alice", GB("密码一二三"), "", GB("无")},
         {"tab\there", "", "", "", "", ""},
         // 99 ASCII bytes and a double-byte character: cut before the character.
-        {std::string(99, 'a') + GBK("中"), std::string(150, 'b'), "", "", "", ""},
+        {std::string(99, 'a') + GB("中"), std::string(150, 'b'), "", "", "", ""},
     };
 }
 
 std::vector<Row> dataExEntries() {
-    return {{GBK("项目"), "https://example.org/", "bob", "s3cr3t!", GBK("备注：中文")}};
+    return {{GB("项目"), "https://example.org/", "bob", "s3cr3t!", GB("备注：中文")}};
 }
 
 Row stored(Row row) {
@@ -98,7 +98,7 @@ bool expectRows(const char* file, std::vector<Row> want, int fieldCount) {
             const std::string got = RecordStore::read(fieldName(f + 1));
             if (got != want[r][static_cast<std::size_t>(f)]) {
                 std::fprintf(stderr, "%s: record %zu field %d: got \"%s\"\n", file, r + 1, f + 1,
-                             text::utf8FromGbk(got).c_str());
+                             text::utf8FromGb(got).c_str());
                 ok = false;
             }
         }
@@ -114,7 +114,7 @@ int check() {
     std::vector<Row> data = {stored(dataHeader())};
     for (const Row& row : dataEntries()) data.push_back(stored(row));
     data.push_back({"deleted"});
-    std::vector<Row> dataEx = {{GBK("密码库2"), "1"}};
+    std::vector<Row> dataEx = {{GB("密码库2"), "1"}};
     for (const Row& row : dataExEntries()) dataEx.push_back(stored(row));
     bool ok = expectRows(storage::kDataFile, data, storage::kDataFieldCount) &&
               expectRows(storage::kDataExFile, dataEx, storage::kDataExFieldCount);
@@ -154,17 +154,17 @@ int seeds() {
     storage::setKdfIterationsForNewFiles(16);
     const std::string dir = storage::runDirectory();
     const auto two = std::vector<storage::FieldDefinition>{{"a", storage::FieldKind::Text, 100},
-                                                           {GBK("名1"), storage::FieldKind::Text, 4}};
+                                                           {GB("名1"), storage::FieldKind::Text, 4}};
     bool ok = writeBytes(dir + "\\payload-empty.bin", payloadOf(two, {}, {})) &&
               writeBytes(dir + "\\payload-records.bin",
-                         payloadOf(two, {{"x", GBK("中文")}, {"", "yz"}, {"deleted", ""}}, {0, 0, 1}));
+                         payloadOf(two, {{"x", GB("中文")}, {"", "yz"}, {"deleted", ""}}, {0, 0, 1}));
     // Store files, cheap to open: one unprotected, one under the access password.
     ok = RecordStore::create(dir + "\\store-empty.edb", two) && ok;
     const std::string full = dir + "\\store-records.edb";
     ok = RecordStore::create(full, storage::dataExSchema()) && RecordStore::open(full) && ok;
     if (ok) {
         RecordStore::setPassword(storage::accessPassword());
-        appendRows({{GBK("密码库2"), "1"}});
+        appendRows({{GB("密码库2"), "1"}});
         appendRows(dataExEntries());
         ok = RecordStore::close();
     }
@@ -178,7 +178,7 @@ int seeds() {
 std::string bigCell(int entry, int column) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%07d-c%d-%08d", entry, column, entry * 7 + column);
-    return column == 0 ? GBK("项目") + buf : std::string(buf);
+    return column == 0 ? GB("项目") + buf : std::string(buf);
 }
 
 int big(int entries) {
@@ -195,7 +195,7 @@ int big(int entries) {
         }
         return RecordStore::close() && done;
     };
-    const Row header = {"bench", "bench", GBK("网站"), GBK("账号"), GBK("密码"), GBK("邮箱"), GBK("备注")};
+    const Row header = {"bench", "bench", GB("网站"), GB("账号"), GB("密码"), GB("邮箱"), GB("备注")};
     ok = fill(storage::kDataFile, 6, &header) && fill(storage::kDataExFile, 5, nullptr);
     if (!ok) std::fprintf(stderr, "big failed\n");
     return ok ? 0 : 1;
@@ -215,12 +215,12 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
     const std::string dir = argv[2];  // already in the ANSI code page (936)
 #else
-    const std::string dir = text::gbkFromUtf8(argv[2]);
+    const std::string dir = text::gbFromUtf8(argv[2]);
 #endif
     storage::setRunDirectory(dir);
     if (command == "write" || command == "seeds" || command == "big") {
         std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(text::utf16FromGbk(dir)), ec);
+        std::filesystem::create_directories(std::filesystem::path(text::utf16FromGb(dir)), ec);
     }
     const bool cheap = argc > 3 && std::string(argv[3]) == "--cheap-kdf";
     if (command == "write" && (argc == 3 || (argc == 4 && cheap))) return write(cheap);

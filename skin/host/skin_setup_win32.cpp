@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "skin/host/skin_resources.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::skinhost {
 namespace {
@@ -30,7 +30,7 @@ class Win32SkinEngine : public mainwindow::SkinEngine {
   public:
     bool load(const std::string& path) override {
         if (!entry_) {
-            const std::u16string wide = text::utf16FromGbk(path);
+            const std::u16string wide = text::utf16FromGb(path);
             HMODULE library = LoadLibraryW(reinterpret_cast<const wchar_t*>(wide.c_str()));
             // Not in the program's directory: wherever the system finds it.
             if (!library) library = LoadLibraryW(L"SkinH_EL.dll");

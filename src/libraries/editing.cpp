@@ -1,10 +1,10 @@
 #include "libraries/editing.h"
 
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::libraries {
 
-const std::string& searchHint() { return GBK("搜索项目"); }
+const std::string& searchHint() { return GB("搜索项目"); }
 
 void showSelectedEntry(MainWindow& w, const LibraryDescriptor& lib) {
     const ui::ListView& list = w.*lib.list;
@@ -23,7 +23,7 @@ void addOrUpdateEntry(MainWindow& w, const LibraryDescriptor& lib) {
     std::vector<std::string> texts;
     for (int k = 0; k < lib.dataFields; ++k) texts.push_back((w.*lib.edits[k]).text());
     if (texts[0].empty()) {
-        b.messageBox(GBK("项目名不能为空！"), GBK("提示"), ui::kOk);
+        b.messageBox(GB("项目名不能为空！"), GB("提示"), ui::kOk);
         return;
     }
     bool updated = false;
@@ -31,14 +31,14 @@ void addOrUpdateEntry(MainWindow& w, const LibraryDescriptor& lib) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i][0] != texts[0]) continue;
         const int row = static_cast<int>(i);
-        if (b.messageBox(GBK("已存在的项目，确认要更新吗？"), GBK("提示"), ui::kOkCancel) == ui::kIdOk) {
+        if (b.messageBox(GB("已存在的项目，确认要更新吗？"), GB("提示"), ui::kOkCancel) == ui::kIdOk) {
             for (int k = 0; k < lib.dataFields; ++k) list.setCell(row, k, texts[k]);
             updated = true;
         }
         // The question ran the window; the row may have changed.
         rows = list.rowsView();
     }
-    if (!updated && b.messageBox(GBK("确认添加新项目吗？"), GBK("询问"), ui::kOkCancelQuestion) == ui::kIdOk) {
+    if (!updated && b.messageBox(GB("确认添加新项目吗？"), GB("询问"), ui::kOkCancelQuestion) == ui::kIdOk) {
         const int at = list.rowCount();
         list.insertRow(at);
         for (int k = 0; k < lib.dataFields; ++k) list.setCell(at, k, texts[k]);
@@ -50,7 +50,7 @@ void deleteSelectedEntries(MainWindow& w, const LibraryDescriptor& lib) {
     const ui::ListView& list = w.*lib.list;
     const std::vector<int> selected = list.selectedRows();
     if (selected.empty()) return;
-    if (w.backend().messageBox(GBK("确认要删除选中项吗？"), GBK("提示"), ui::kOkCancel) != ui::kIdOk) {
+    if (w.backend().messageBox(GB("确认要删除选中项吗？"), GB("提示"), ui::kOkCancel) != ui::kIdOk) {
         if (lib.reloadWhenDeleteDeclined) saveAndReload(w, lib);
         return;
     }
@@ -83,7 +83,7 @@ void copyField(MainWindow& w, const LibraryDescriptor& lib, int column) {
     if (value.empty()) return;
     // A clipboard that cannot be opened gets nothing; the notice shows anyway.
     w.backend().setClipboardText(value);
-    w.backend().timedNotice(GBK("      已复制项目到剪贴板！"), GBK("文本复制"), 200);
+    w.backend().timedNotice(GB("      已复制项目到剪贴板！"), GB("文本复制"), 200);
 }
 
 }  // namespace vorda::libraries

@@ -4,7 +4,7 @@
 #include "platform/filesystem.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::libraries {
 
@@ -12,7 +12,7 @@ using storage::RecordStore;
 
 namespace {
 
-const std::string& filterText() { return GBK("文本文档（*.txt）|*.txt"); }
+const std::string& filterText() { return GB("文本文档（*.txt）|*.txt"); }
 
 }  // namespace
 
@@ -56,9 +56,9 @@ void exportLibrary(MainWindow& w) {
     const std::string path = dialog.fileName + ".txt";
     ui::Backend& b = w.backend();
     if (platform::fileSystem().writeAll(path, text))
-        b.messageBox(GBK("导出成功"), ui::defaultMessageTitle(), ui::kOk);
+        b.messageBox(GB("导出成功"), ui::defaultMessageTitle(), ui::kOk);
     else
-        b.messageBox(GBK("导出失败：无法写入文件 ") + path, ui::defaultMessageTitle(), ui::kOkExclamation);
+        b.messageBox(GB("导出失败：无法写入文件 ") + path, ui::defaultMessageTitle(), ui::kOkExclamation);
 }
 
 void importLibrary(MainWindow& w) {

@@ -6,7 +6,7 @@
 #include "mainwindow/store_errors.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::libraries {
 
@@ -81,10 +81,10 @@ std::uint64_t listDigest(const ui::ListView& list, int dataFields) {
 }
 
 void showChangedSinceLoaded(ui::Backend& b, const std::string& fileName) {
-    b.messageBox(GBK("数据文件 ") + fileName +
-                     GBK(" 中的条目与列表加载时的不同，可能已被另一个运行中的 Vorda 更改。为免覆盖这些条目，"
+    b.messageBox(GB("数据文件 ") + fileName +
+                     GB(" 中的条目与列表加载时的不同，可能已被另一个运行中的 Vorda 更改。为免覆盖这些条目，"
                          "本次更改没有保存；请在重新加载的列表中重做。"),
-                 GBK("错误"), ui::kOkExclamation);
+                 GB("错误"), ui::kOkExclamation);
 }
 
 }  // namespace
@@ -255,7 +255,7 @@ bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
         for (int i = records - 1; i < rows; ++i) {
             RecordStore::addBlank();
             if (!writeRow(listRows[static_cast<std::size_t>(i)])) {
-                b.messageBox(GBK("失败"), ui::defaultMessageTitle(), ui::kOk);
+                b.messageBox(GB("失败"), ui::defaultMessageTitle(), ui::kOk);
                 listRows = list.rowsView();  // the message box ran the window
             }
             RecordStore::skip();

@@ -5,7 +5,7 @@
 #include "mainwindow/skin_hook.h"
 #include "platform/filesystem.h"
 #include "storage/record_store.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::mainwindow {
 
@@ -31,7 +31,7 @@ void SkinSetup::apply(int n) {
 
     if (!loaded_) {
         if (!engine_.load(path)) {
-            backend_.messageBox(GBK("无法加载皮肤引擎 SkinH_EL.dll 或其入口 SkinH_AttachRes，程序将退出。"),
+            backend_.messageBox(GB("无法加载皮肤引擎 SkinH_EL.dll 或其入口 SkinH_AttachRes，程序将退出。"),
                                 "Vorda", ui::kOkExclamation);
             backend_.quit();
             return;

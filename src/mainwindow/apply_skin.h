@@ -27,7 +27,7 @@ class SkinPack {
 class SkinEngine {
   public:
     virtual ~SkinEngine() = default;
-    // Loads the library at path (GBK), falling back to the system's search by
+    // Loads the library at path (GB18030), falling back to the system's search by
     // file name; true when it is loaded and has its entry.
     virtual bool load(const std::string& path) = 0;
     // Calls the entry; only after a successful load.

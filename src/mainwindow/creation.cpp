@@ -7,7 +7,7 @@
 #include "signin/account.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::mainwindow {
 
@@ -48,10 +48,10 @@ std::set<std::string> showHeaderRecords(MainWindow& w) {
     }
 
     // 2. Balloon tips.
-    b.attachTip(w.图形按钮1.id(), GBK("设置"));
-    b.attachTip(w.图形按钮2.id(), GBK("导出密码库"));
-    b.attachTip(w.图形按钮3.id(), GBK("导入密码库"));
-    b.attachTip(w.注销按钮.id(), GBK("返回登录界面，需重新输入密码才能登录！"));
+    b.attachTip(w.图形按钮1.id(), GB("设置"));
+    b.attachTip(w.图形按钮2.id(), GB("导出密码库"));
+    b.attachTip(w.图形按钮3.id(), GB("导入密码库"));
+    b.attachTip(w.注销按钮.id(), GB("返回登录界面，需重新输入密码才能登录！"));
 
     // 3. Pages change only through the links and the settings button.
     w.高级选择夹1.setHeadersVisible(false);
@@ -68,7 +68,7 @@ std::set<std::string> showHeaderRecords(MainWindow& w) {
     showLibraryPage(w, custom ? kCustomPage : kPasswordPage);
 
     // 8.
-    w.透明标签23.setText(custom ? GBK("自定义库") : GBK("密码库"));
+    w.透明标签23.setText(custom ? GB("自定义库") : GB("密码库"));
 
     // 9, 10. Captions beside the custom edit boxes, and the user name.
     if (reader.open(storage::kDataFile)) {

@@ -14,7 +14,7 @@
 #include "mainwindow/sign_out.h"
 #include "mainwindow/skin_hook.h"
 #include "settings/settings_page.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::mainwindow {
 
@@ -61,7 +61,7 @@ void openMainWindow(ui::Backend& b) {
     static_cast<MainWindowControls&>(*w) = bindMainWindowControls(b, id);
     w->通用对话框1 = ui::FileDialog(b);
     w->通用对话框2 = ui::FileDialog(b);
-    w->菜单1 = ui::PopupMenu(b, id, {GBK("删除选中项"), GBK("导入"), GBK("导出")});
+    w->菜单1 = ui::PopupMenu(b, id, {GB("删除选中项"), GB("导入"), GB("导出")});
     b.keepWithWindow(id, w);
     bindWindowEvents(*w);
     libraries::bindLibraryEvents(*w);

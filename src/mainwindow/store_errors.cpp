@@ -1,16 +1,16 @@
 #include "mainwindow/store_errors.h"
 
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::mainwindow {
 
 void showCannotOpenStore(ui::Backend& b, const std::string& fileName) {
-    b.messageBox(GBK("无法打开数据文件 ") + fileName + GBK("，文件可能已损坏或正被其他程序使用。"), GBK("错误"),
+    b.messageBox(GB("无法打开数据文件 ") + fileName + GB("，文件可能已损坏或正被其他程序使用。"), GB("错误"),
                  ui::kOkExclamation);
 }
 
 void showCannotSaveStore(ui::Backend& b, const std::string& fileName) {
-    b.messageBox(GBK("无法写入数据文件 ") + fileName + GBK("，本次更改没有保存。"), GBK("错误"),
+    b.messageBox(GB("无法写入数据文件 ") + fileName + GB("，本次更改没有保存。"), GB("错误"),
                  ui::kOkExclamation);
 }
 

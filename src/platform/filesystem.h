@@ -24,7 +24,7 @@ enum : std::uint32_t {
     kAttrNormal = 0x80,
 };
 
-// Paths are GBK text as the program builds them, with '\' as the separator.
+// Paths are GB18030 text as the program builds them, with '\' as the separator.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -53,7 +53,7 @@ void setFileSystem(FileSystem* fs);
 // The real file system of this platform.
 FileSystem& realFileSystem();
 
-// The directory holding the program file, GBK, without a trailing separator.
+// The directory holding the program file, GB18030, without a trailing separator.
 std::string programDirectory();
 
 }  // namespace vorda::platform

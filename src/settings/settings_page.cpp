@@ -5,7 +5,7 @@
 #include "signin/account.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::settings {
 
@@ -38,12 +38,12 @@ void changeLoginPassword(MainWindow& w) {
     const std::string oldPassword = w.编辑框17.text();
     const std::string newPassword = w.编辑框16.text();
     if (oldPassword.empty()) {
-        b.messageBox(GBK("请输入原始密码！"), GBK("提示"), ui::kOk);
+        b.messageBox(GB("请输入原始密码！"), GB("提示"), ui::kOk);
         w.编辑框17.focus();
         return;
     }
     if (newPassword.empty()) {
-        b.messageBox(GBK("请输入新密码！"), GBK("提示"), ui::kOk);
+        b.messageBox(GB("请输入新密码！"), GB("提示"), ui::kOk);
         w.编辑框16.focus();
         return;
     }
@@ -51,13 +51,13 @@ void changeLoginPassword(MainWindow& w) {
     RecordStore::first();
     const std::string stored = RecordStore::read(storage::fieldName(2));
     if (oldPassword != stored) {
-        b.messageBox(GBK("抱歉，原始密码错误！"), GBK("警告"), ui::kOkExclamation);
+        b.messageBox(GB("抱歉，原始密码错误！"), GB("警告"), ui::kOkExclamation);
         w.编辑框17.focus();
         RecordStore::close();
         return;
     }
     if (newPassword == stored) {
-        b.messageBox(GBK("新旧密码相同，请重新输入！"), GBK("警告！"), ui::kOkExclamation);
+        b.messageBox(GB("新旧密码相同，请重新输入！"), GB("警告！"), ui::kOkExclamation);
         RecordStore::close();
         w.编辑框16.focus();
         return;
@@ -70,11 +70,11 @@ void changeLoginPassword(MainWindow& w) {
         written = RecordStore::write(storage::fieldName(1), signin::userNameOf(storedName)) && written;
     // The new password is in force only once it is on disk.
     if (!RecordStore::close() || !written) {
-        b.messageBox(GBK("密码修改失败：无法写入数据文件 ") + storage::kDataFile + GBK("，原密码仍然有效。"),
-                     GBK("错误"), ui::kOkExclamation);
+        b.messageBox(GB("密码修改失败：无法写入数据文件 ") + storage::kDataFile + GB("，原密码仍然有效。"),
+                     GB("错误"), ui::kOkExclamation);
         return;
     }
-    b.messageBox(GBK("密码修改成功"), ui::defaultMessageTitle(), ui::kOk);
+    b.messageBox(GB("密码修改成功"), ui::defaultMessageTitle(), ui::kOk);
     mainwindow::signOut(w);
 }
 
@@ -87,10 +87,10 @@ void saveColumnTitles(MainWindow& w) {
     bool written = true;
     for (int k = 0; k < 5; ++k) written = RecordStore::write(storage::fieldName(k + 3), boxes[k]->text()) && written;
     if (RecordStore::close() && written)
-        b.messageBox(GBK("设置完毕，请重启软件生效"), ui::defaultMessageTitle(), ui::kOk);
+        b.messageBox(GB("设置完毕，请重启软件生效"), ui::defaultMessageTitle(), ui::kOk);
     else
-        b.messageBox(GBK("设置失败：无法写入数据文件 ") + storage::kDataFile + GBK("，表列名没有保存。"),
-                     GBK("错误"), ui::kOkExclamation);
+        b.messageBox(GB("设置失败：无法写入数据文件 ") + storage::kDataFile + GB("，表列名没有保存。"),
+                     GB("错误"), ui::kOkExclamation);
 }
 
 void toggleHomeLibrary(MainWindow& w) {
@@ -106,7 +106,7 @@ void toggleHomeLibrary(MainWindow& w) {
         mainwindow::showCannotSaveStore(b, storage::kDataExFile);
         return;
     }
-    w.透明标签23.setText(value == 0 ? GBK("密码库") : GBK("自定义库"));
+    w.透明标签23.setText(value == 0 ? GB("密码库") : GB("自定义库"));
 }
 
 void bindSettingsEvents(MainWindow& w) {

@@ -8,7 +8,7 @@
 #include "signin/account.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::signin {
 
@@ -19,8 +19,8 @@ namespace {
 
 const ui::Color kWhite{255, 255, 255};
 
-const std::string& registerCaption() { return GBK("注册"); }
-const std::string& signInCaption() { return GBK("登录"); }
+const std::string& registerCaption() { return GB("注册"); }
+const std::string& signInCaption() { return GB("登录"); }
 
 struct LoginState {
     LoginWindow w;
@@ -48,13 +48,13 @@ ui::ControlSpec edit(const char* name, int x, int y, bool password) {
     return c;
 }
 
-void showError(Backend& b, const std::string& text) { b.messageBox(text, GBK("错误"), ui::kOkExclamation); }
+void showError(Backend& b, const std::string& text) { b.messageBox(text, GB("错误"), ui::kOkExclamation); }
 
 void reportUnavailable(Backend& b) {
-    showError(b, GBK("无法打开数据文件 data.edb，文件可能已被删除、已损坏或正被其他程序使用。"));
+    showError(b, GB("无法打开数据文件 data.edb，文件可能已被删除、已损坏或正被其他程序使用。"));
 }
 
-void reportNotSaved(Backend& b) { showError(b, GBK("无法写入数据文件 data.edb，账户信息未能保存。")); }
+void reportNotSaved(Backend& b) { showError(b, GB("无法写入数据文件 data.edb，账户信息未能保存。")); }
 
 bool fileExists(const char* fileName) {
     return platform::fileSystem().exists(storage::runDirectory() + "\\" + fileName);
@@ -77,7 +77,7 @@ void prepareLoginWindow(LoginState& s) {
     if (fileExists(storage::kDataFile)) {
         if (!storage::openStore(storage::kDataFile)) {
             // Never replaced: it may hold the account and the custom library.
-            showError(b, GBK("无法打开数据文件 data.edb，文件可能已损坏或正被其他程序使用。"));
+            showError(b, GB("无法打开数据文件 data.edb，文件可能已损坏或正被其他程序使用。"));
         } else if (RecordStore::recordCount() == 0) {
             w.初始登录.setText(registerCaption());
             RecordStore::close();
@@ -93,12 +93,12 @@ void prepareLoginWindow(LoginState& s) {
     } else if (storage::createDataStore()) {
         w.初始登录.setText(registerCaption());
     } else {
-        showError(b, GBK("无法创建数据文件 data.edb，请确认程序所在的目录可以写入，然后重新启动程序。"));
+        showError(b, GB("无法创建数据文件 data.edb，请确认程序所在的目录可以写入，然后重新启动程序。"));
     }
 
     // Before any hand-over: MainWindow reads the header record of dataex.edb.
     if (!fileExists(storage::kDataExFile) && !storage::createDataExStoreWithHeader())
-        showError(b, GBK("无法创建数据文件 dataex.edb，请确认程序所在的目录可以写入，然后重新启动程序。"));
+        showError(b, GB("无法创建数据文件 dataex.edb，请确认程序所在的目录可以写入，然后重新启动程序。"));
 
     if (signInNow) handOver(s);
 }
@@ -113,7 +113,7 @@ void registerOrSignIn(LoginState& s) {
 
     if (caption == registerCaption()) {
         if (userName.empty() || password.empty()) {
-            b.messageBox(GBK("用户名或密码不能为空！"), GBK("提示"), ui::kOk);
+            b.messageBox(GB("用户名或密码不能为空！"), GB("提示"), ui::kOk);
             return;
         }
         switch (registerAccount(marked, password)) {
@@ -123,7 +123,7 @@ void registerOrSignIn(LoginState& s) {
             case AccountWrite::AccountExists:
                 // Somebody registered meanwhile: offer sign-in instead.
                 w.初始登录.setText(signInCaption());
-                b.messageBox(GBK("数据文件 data.edb 中已有账户，请用该账户登录。"), GBK("提示"), ui::kOk);
+                b.messageBox(GB("数据文件 data.edb 中已有账户，请用该账户登录。"), GB("提示"), ui::kOk);
                 break;
             case AccountWrite::Unavailable:
                 reportUnavailable(b);
@@ -135,7 +135,7 @@ void registerOrSignIn(LoginState& s) {
     } else if (caption == signInCaption()) {
         switch (checkAccount(userName, password)) {
             case AccountCheck::Rejected:
-                b.messageBox(GBK("账号或密码错误"), ui::defaultMessageTitle(), ui::kOk);
+                b.messageBox(GB("账号或密码错误"), ui::defaultMessageTitle(), ui::kOk);
                 return;
             case AccountCheck::Unavailable:
                 reportUnavailable(b);
@@ -165,17 +165,17 @@ ui::FormSpec loginWindowForm() {
     const ui::Font label{16, 700, {}};
     const ui::Font system{};
     ui::FormSpec f;
-    f.title = GBK("Vorda登陆");
+    f.title = GB("Vorda登陆");
     f.x = 50;
     f.y = 50;
     f.width = 352;
     f.height = 254;
     f.controls = {
-        make(Kind::Label, "透明标签1", 27, 40, 56, 40, GBK("用户名"), label),
+        make(Kind::Label, "透明标签1", 27, 40, 56, 40, GB("用户名"), label),
         edit("编辑框1", 88, 48, false),
-        make(Kind::Label, "透明标签2", 27, 91, 56, 40, GBK("密码"), label),
+        make(Kind::Label, "透明标签2", 27, 91, 56, 40, GB("密码"), label),
         edit("编辑框2", 88, 96, true),
-        make(Kind::CheckBox, "选择框1", 136, 136, 72, 22, GBK("自动登录"), system),
+        make(Kind::CheckBox, "选择框1", 136, 136, 72, 22, GB("自动登录"), system),
         make(Kind::Button, "初始登录", 128, 176, 88, 32, {}, system),
     };
     return f;

@@ -11,7 +11,7 @@
 #include "storage/store_files.h"
 #include "storage/store_format.h"
 #include "storage/store_tuning.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::storage {
 
@@ -143,7 +143,7 @@ std::vector<std::unique_ptr<OpenStore>> openStores;
 OpenStore* current = nullptr;
 
 // Windows paths ignore letter case and take either separator. Only single-byte
-// characters are folded: a GBK trail byte may look like a letter or '\'.
+// characters are folded: a trail byte may look like a letter or '\'.
 std::string pathKey(const std::string& path) {
     std::string key;
     key.reserve(path.size());

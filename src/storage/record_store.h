@@ -19,7 +19,7 @@ std::string_view storedText(std::string_view text, std::size_t maxLength);
 enum class FieldKind : std::uint8_t { Text = 1 };
 
 struct FieldDefinition {
-    std::string name;  // GBK; an identifier not starting with a digit, at most 16 bytes
+    std::string name;  // GB18030; an identifier not starting with a digit, at most 16 bytes
     FieldKind kind = FieldKind::Text;
     int maxLength = 100;  // 1..1024 bytes
 };

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "storage/store_crypto.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::storage {
 
@@ -18,7 +18,7 @@ std::vector<FieldDefinition> schemaOf(int fieldCount) {
 }
 
 bool addDataExHeader() {
-    return RecordStore::addBlank() && RecordStore::write(fieldName(1), GBK("密码库2")) &&
+    return RecordStore::addBlank() && RecordStore::write(fieldName(1), GB("密码库2")) &&
            RecordStore::write(fieldName(2), "1");
 }
 
@@ -40,7 +40,7 @@ const std::string& accessPassword() {
 const std::string& fieldName(int n) {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> v;
-        for (char digit = '1'; digit <= '9'; ++digit) v.push_back(GBK("名") + digit);
+        for (char digit = '1'; digit <= '9'; ++digit) v.push_back(GB("名") + digit);
         return v;
     }();
     return names.at(static_cast<std::size_t>(n - 1));

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::storage::format {
 

@@ -76,13 +76,13 @@ struct StoreContent {
     std::size_t recordCount() const { return deleted.size(); }
 };
 
-// A field name: 1..16 bytes, not starting with an ASCII digit, made of GBK
+// A field name: 1..16 bytes, not starting with an ASCII digit, made of GB18030
 // double-byte characters, ASCII letters, digits, '_' and other bytes from 0x80.
 bool validFieldName(std::string_view name);
 // Valid names, kinds and lengths, at least one and at most kMaxFields fields,
 // names unique ignoring ASCII letter case.
 bool validSchema(const std::vector<FieldDefinition>& fields);
-// ASCII letter case folded in single-byte characters only: a GBK trail byte
+// ASCII letter case folded in single-byte characters only: a trail byte
 // may look like a letter but belongs to its character.
 bool sameFieldName(std::string_view a, std::string_view b);
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::text {
 
@@ -67,11 +67,11 @@ constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 
 }  // namespace
 
-std::string utf8FromGbk(std::string_view gbk) { return convert("UTF-8", kGbk, gbk, kReplacementUtf8, skipGbk); }
+std::string utf8FromGb(std::string_view gbk) { return convert("UTF-8", kGbk, gbk, kReplacementUtf8, skipGbk); }
 
-std::string gbkFromUtf8(std::string_view utf8) { return convert(kGbk, "UTF-8", utf8, "?", skipUtf8); }
+std::string gbFromUtf8(std::string_view utf8) { return convert(kGbk, "UTF-8", utf8, "?", skipUtf8); }
 
-std::u16string utf16FromGbk(std::string_view gbk) {
+std::u16string utf16FromGb(std::string_view gbk) {
     std::string bytes = convert("UTF-16LE", kGbk, gbk, std::string_view("\xFD\xFF", 2), skipGbk);
     std::u16string out(bytes.size() / 2, u'\0');
     for (std::size_t i = 0; i < out.size(); ++i)
@@ -80,7 +80,7 @@ std::u16string utf16FromGbk(std::string_view gbk) {
     return out;
 }
 
-std::string gbkFromUtf16(std::u16string_view utf16) {
+std::string gbFromUtf16(std::u16string_view utf16) {
     std::string bytes;
     bytes.reserve(utf16.size() * 2);
     for (char16_t c : utf16) {

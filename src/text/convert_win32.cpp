@@ -1,7 +1,7 @@
 // Conversions through the Win32 API, exact for code page 936 whatever the locale.
 #include <windows.h>
 
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::text {
 
@@ -28,9 +28,9 @@ std::string fromUtf16(UINT codePage, std::u16string_view in) {
 }
 }  // namespace
 
-std::u16string utf16FromGbk(std::string_view gbk) { return toUtf16(kGbk, gbk); }
-std::string gbkFromUtf16(std::u16string_view utf16) { return fromUtf16(kGbk, utf16); }
-std::string utf8FromGbk(std::string_view gbk) { return fromUtf16(CP_UTF8, toUtf16(kGbk, gbk)); }
-std::string gbkFromUtf8(std::string_view utf8) { return fromUtf16(kGbk, toUtf16(CP_UTF8, utf8)); }
+std::u16string utf16FromGb(std::string_view gbk) { return toUtf16(kGbk, gbk); }
+std::string gbFromUtf16(std::u16string_view utf16) { return fromUtf16(kGbk, utf16); }
+std::string utf8FromGb(std::string_view gbk) { return fromUtf16(CP_UTF8, toUtf16(kGbk, gbk)); }
+std::string gbFromUtf8(std::string_view utf8) { return fromUtf16(kGbk, toUtf16(CP_UTF8, utf8)); }
 
 }  // namespace vorda::text

@@ -1,9 +1,9 @@
 #include "ui/ui.h"
 
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::ui {
 
-const std::string& defaultMessageTitle() { return GBK("信息："); }
+const std::string& defaultMessageTitle() { return GB("信息："); }
 
 }  // namespace vorda::ui

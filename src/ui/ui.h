@@ -4,7 +4,7 @@
 // plain state (memory, for tests). Handlers reach controls through typed
 // handles named after the form names and get events from the backend.
 //
-// All texts are GBK bytes. Positions are pixels relative to the parent control.
+// All texts are GB18030 bytes. Positions are pixels relative to the parent control.
 #include <cstdint>
 #include <functional>
 #include <memory>

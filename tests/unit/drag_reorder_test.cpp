@@ -9,7 +9,7 @@
 #include "libraries/drag.h"
 #include "storage/store_files.h"
 #include "support/main_window_fixture.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::libraries {
 namespace {
@@ -164,7 +164,7 @@ TEST_F(DragTest, CaptionShowsFromTheSecondMoveAndFollowsThePointer) {
         // Two spaces before every cell, the untitled column's included.
         {"custom", kCustomPage, {"a", "b"}, "  a  b          "},
         {"password", kPasswordPage, {"a", "b"}, "  a  b        "},
-        {"double-byte text", kPasswordPage, {GBK("名称"), "", "x"}, "  " + GBK("名称") + "    x      "},
+        {"double-byte text", kPasswordPage, {GB("名称"), "", "x"}, "  " + GB("名称") + "    x      "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

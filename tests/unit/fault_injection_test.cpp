@@ -19,7 +19,7 @@
 #include "storage/store_crypto.h"
 #include "storage/store_files.h"
 #include "support/main_window_fixture.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda {
 namespace {
@@ -57,11 +57,11 @@ std::string describe(const std::vector<Message>& messages) {
 }
 
 bool contains(const std::string& text, const char* utf8) {
-    return text::findAtCharStart(text, text::gbkFromUtf8(utf8)) != std::string::npos;
+    return text::findAtCharStart(text, text::gbFromUtf8(utf8)) != std::string::npos;
 }
 
 // Failures of the file layer reach the user under this title.
-bool reportsFailure(const Message& m) { return m.title == GBK("错误"); }
+bool reportsFailure(const Message& m) { return m.title == GB("错误"); }
 
 // A message saying that a change was not made.
 bool claimsNotSaved(const Message& m) {
@@ -174,7 +174,7 @@ public:
         return rows;
     }
     void seedLibraries() { writeStores(named("c", 3, 6), named("p", 3, 5)); }
-    signin::LoginWindow login() { return signin::bindLoginWindow(ui, ui.findWindow(GBK("Vorda登陆"))); }
+    signin::LoginWindow login() { return signin::bindLoginWindow(ui, ui.findWindow(GB("Vorda登陆"))); }
     void startAndType(const std::string& name, const std::string& password, bool autoLogin) {
         signin::startProgram(ui);
         signin::LoginWindow l = login();
@@ -191,7 +191,7 @@ public:
         ui.click(w().图形按钮1.id());
     }
     void confirmAndClick(const char* question, const char* title, int type, const ui::Control& button) {
-        ui.expectMessage(text::gbkFromUtf8(question), text::gbkFromUtf8(title), type, ui::kIdOk);
+        ui.expectMessage(text::gbFromUtf8(question), text::gbFromUtf8(title), type, ui::kIdOk);
         ui.click(button.id());
     }
 
@@ -273,7 +273,7 @@ const Handler kHandlers[] = {
          t.dir.fs().put(kImportFile, "a\tb\tc\td\te\tf\t \t\r\ng\th\ti\tj\tk\tl\t \t\r\n");
      },
      [](T& t) {
-         t.ui.expectFileDialog({false, storage::runDirectory(), GBK("文本文档（*.txt）|*.txt"), ""}, kImportFile);
+         t.ui.expectFileDialog({false, storage::runDirectory(), GB("文本文档（*.txt）|*.txt"), ""}, kImportFile);
          t.ui.click(t.w().图形按钮3.id());
      },
      {},
@@ -290,7 +290,7 @@ const Handler kHandlers[] = {
          t.ui.typeText(t.w().编辑框17.id(), "pw1");
          t.ui.typeText(t.w().编辑框16.id(), "new pw");
      },
-     [](T& t) { t.ui.click(t.w().超级按钮12.id()); }, {{GBK("密码修改成功"), GBK("信息："), ui::kOk}}},
+     [](T& t) { t.ui.click(t.w().超级按钮12.id()); }, {{GB("密码修改成功"), GB("信息："), ui::kOk}}},
     {"SavingTheCustomColumnTitles", [](T& t) { t.seedLibraries(); },
      [](T& t) {
          t.openSettings();
@@ -298,7 +298,7 @@ const Handler kHandlers[] = {
          t.ui.typeText(t.w().编辑框13.id(), "");
      },
      [](T& t) { t.ui.click(t.w().超级按钮11.id()); },
-     {{GBK("设置完毕，请重启软件生效"), GBK("信息："), ui::kOk}}},
+     {{GB("设置完毕，请重启软件生效"), GB("信息："), ui::kOk}}},
     {"SwitchingTheHomeLibrary", [](T& t) { t.seedLibraries(); }, [](T& t) { t.openSettings(); },
      [](T& t) { t.ui.click(t.w().超级按钮21.id()); }},
 };

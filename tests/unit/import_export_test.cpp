@@ -11,7 +11,7 @@
 #include "platform/filesystem.h"
 #include "storage/store_files.h"
 #include "support/main_window_fixture.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::libraries {
 namespace {
@@ -31,7 +31,7 @@ enum class Trigger { Button, Menu };
 class ImportExportTest : public testing::MainWindowTest {
 protected:
     static ui::FileDialogRequest request(bool save, const std::string& fileName = "") {
-        return {save, storage::runDirectory(), GBK("文本文档（*.txt）|*.txt"), fileName};
+        return {save, storage::runDirectory(), GB("文本文档（*.txt）|*.txt"), fileName};
     }
 
     void showPage(int page) {
@@ -64,7 +64,7 @@ protected:
         ui.expectFileDialog(request(true, lastExport_), answer);
         if (answer) {
             lastExport_ = *answer;
-            ui.expectMessage(GBK("导出成功"), GBK("信息："), ui::kOk);
+            ui.expectMessage(GB("导出成功"), GB("信息："), ui::kOk);
         }
         run(trigger, true);
         expectScriptDone();
@@ -74,7 +74,7 @@ protected:
                     const std::string& error = "") {
         ui.expectFileDialog(request(false, lastImport_), answer);
         if (answer) lastImport_ = *answer;
-        if (!error.empty()) ui.expectMessage(error, GBK("错误"), ui::kOkExclamation);
+        if (!error.empty()) ui.expectMessage(error, GB("错误"), ui::kOkExclamation);
         run(trigger, false);
         expectScriptDone();
     }
@@ -103,7 +103,7 @@ private:
     std::string lastExport_, lastImport_;
 };
 
-const Rows kCustomEntries = {{"a", "b", "c", "d", "e", "f"}, {"", "", "", "", "", ""}, {GBK("名称"), "", "x", "", "", "z"}};
+const Rows kCustomEntries = {{"a", "b", "c", "d", "e", "f"}, {"", "", "", "", "", ""}, {GB("名称"), "", "x", "", "", "z"}};
 const Rows kPasswordEntries = {{"site", "http://a", "me", "pw", ""}, {"", "", "", "", ""}};
 
 TEST_F(ImportExportTest, ExportWritesEveryCellAndRowOfTheListOnScreen) {
@@ -119,7 +119,7 @@ TEST_F(ImportExportTest, ExportWritesEveryCellAndRowOfTheListOnScreen) {
         {"empty password list", kPasswordPage, kCustomEntries, {}, ""},
         {"custom entry with no text", kCustomPage, {{}}, {}, sevenSpaces},
         {"custom entries", kCustomPage, kCustomEntries, {},
-         "a\tb\tc\td\te\tf\t \t\r\n" + sevenSpaces + GBK("名称") + "\t \tx\t \t \tz\t \t\r\n"},
+         "a\tb\tc\td\te\tf\t \t\r\n" + sevenSpaces + GB("名称") + "\t \tx\t \t \tz\t \t\r\n"},
         {"password entries", kPasswordPage, {}, kPasswordEntries,
          "site\thttp://a\tme\tpw\t \t \t\r\n \t \t \t \t \t \t\r\n"},
         // No quoting: TAB, CR and LF inside a cell go out as they are.
@@ -192,7 +192,7 @@ TEST_F(ImportExportTest, AnExportThatCannotBeWrittenIsReported) {
     ASSERT_TRUE(dir.fs().setAttributes("C:\\out\\a.txt", platform::kAttrReadOnly));
 
     ui.expectFileDialog(request(true), std::string("C:\\out\\a"));
-    ui.expectMessage(GBK("导出失败：无法写入文件 ") + "C:\\out\\a.txt", GBK("信息："), ui::kOkExclamation);
+    ui.expectMessage(GB("导出失败：无法写入文件 ") + "C:\\out\\a.txt", GB("信息："), ui::kOkExclamation);
     ui.click(w().图形按钮2.id());
     expectScriptDone();
     EXPECT_EQ(file("C:\\out\\a.txt"), "locked");
@@ -368,7 +368,7 @@ TEST_F(ImportExportTest, AnImportThatCannotBeStoredAddsNothing) {
     const auto before = fileBytes(storage::kDataExFile);
     ASSERT_TRUE(dir.fs().setAttributes(path(storage::kDataExFile), platform::kAttrReadOnly));
 
-    importFrom("C:\\in\\lib.txt", Trigger::Button, text::gbkFromUtf8(kDataExNotSaved));
+    importFrom("C:\\in\\lib.txt", Trigger::Button, text::gbFromUtf8(kDataExNotSaved));
     EXPECT_EQ(fileBytes(storage::kDataExFile), before);
     EXPECT_EQ(rowsOf(w().超级列表框2, 5), kPasswordEntries);
     EXPECT_EQ(w().透明标签4.text(), "2");
@@ -383,7 +383,7 @@ TEST_F(ImportExportTest, AStoreThatWillNotOpenIsReportedOnce) {
     const auto before = fileBytes(storage::kDataExFile);
     {
         auto otherProcess = dir.fs().tryLock(path(storage::kDataExFile) + ".lock");
-        importFrom("C:\\in\\lib.txt", Trigger::Button, text::gbkFromUtf8(kDataExNotOpened));
+        importFrom("C:\\in\\lib.txt", Trigger::Button, text::gbFromUtf8(kDataExNotOpened));
     }
     EXPECT_EQ(fileBytes(storage::kDataExFile), before);
     // The list could not be refilled and stays as it was.

@@ -10,7 +10,7 @@
 #include "libraries/library.h"
 #include "storage/store_files.h"
 #include "support/main_window_fixture.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::libraries {
 namespace {
@@ -66,15 +66,15 @@ protected:
     }
 
     void expectUpdateQuestion(int answer) {
-        ui.expectMessage(GBK("已存在的项目，确认要更新吗？"), GBK("提示"), ui::kOkCancel, answer);
+        ui.expectMessage(GB("已存在的项目，确认要更新吗？"), GB("提示"), ui::kOkCancel, answer);
     }
     void expectAddQuestion(int answer) {
-        ui.expectMessage(GBK("确认添加新项目吗？"), GBK("询问"), ui::kOkCancelQuestion, answer);
+        ui.expectMessage(GB("确认添加新项目吗？"), GB("询问"), ui::kOkCancelQuestion, answer);
     }
     void expectDeleteQuestion(int answer) {
-        ui.expectMessage(GBK("确认要删除选中项吗？"), GBK("提示"), ui::kOkCancel, answer);
+        ui.expectMessage(GB("确认要删除选中项吗？"), GB("提示"), ui::kOkCancel, answer);
     }
-    void expectCopyNotice() { ui.expectNotice(GBK("      已复制项目到剪贴板！"), GBK("文本复制"), 200); }
+    void expectCopyNotice() { ui.expectNotice(GB("      已复制项目到剪贴板！"), GB("文本复制"), 200); }
 };
 
 TEST_F(LibraryEditingTest, AClickShowsTheOneSelectedEntryAndNothingElse) {
@@ -107,7 +107,7 @@ TEST_F(LibraryEditingTest, AddingAppendsTheBoxesAfterTheLastRowAndSaves) {
         const LibraryDescriptor& lib = l.get();
         start(lib, entriesNamed(lib, {"a", "b"}));
         ui.clickRow(list(lib).id(), 0);
-        Row typed = entry(lib, GBK("新项目"));
+        Row typed = entry(lib, GB("新项目"));
         typed[1] = "";  // empty cells are fine but the name
         typeEntry(lib, typed);
 
@@ -135,7 +135,7 @@ TEST_F(LibraryEditingTest, AnEmptyNameIsRefusedAndNothingElseHappens) {
         ui.typeText(editsOf(lib)[2]->id(), "other");
         const auto before = fileBytes(lib.storeFile);
 
-        ui.expectMessage(GBK("项目名不能为空！"), GBK("提示"), ui::kOk);
+        ui.expectMessage(GB("项目名不能为空！"), GB("提示"), ui::kOk);
         clickAdd(lib);
         expectScriptDone();
 
@@ -304,7 +304,7 @@ TEST_F(LibraryEditingTest, ThePopupMenuOpensBesideThePointerAndDeletesOnTheShown
     const auto r = ui.screenRect(customList);
     EXPECT_EQ(menu->screenX, r.left + 40 + 3);
     EXPECT_EQ(menu->screenY, r.top + ui::MemoryBackend::rowY(1) + 3);
-    EXPECT_EQ(ui.menuItems(menu->menu), (std::vector<std::string>{GBK("删除选中项"), GBK("导入"), GBK("导出")}));
+    EXPECT_EQ(ui.menuItems(menu->menu), (std::vector<std::string>{GB("删除选中项"), GB("导入"), GB("导出")}));
     EXPECT_EQ(w().超级列表框1.selectedRows(), std::vector<int>{1});
 
     // The item acts on the page shown when it is chosen; the settings page has
@@ -354,8 +354,8 @@ TEST_F(LibraryEditingTest, SearchMatchesOnlyWholeCharacters) {
     for (const Lib& l : kLibs) {
         SCOPED_TRACE(l.name);
         const LibraryDescriptor& lib = l.get();
-        start(lib, entriesNamed(lib, {GBK("中文"), GBK("形状"), GBK("图形")}));
-        ui.typeText((w().*lib.searchBox).id(), GBK("形"));
+        start(lib, entriesNamed(lib, {GB("中文"), GB("形状"), GB("图形")}));
+        ui.typeText((w().*lib.searchBox).id(), GB("形"));
         ui.click((w().*lib.searchButton).id());
         EXPECT_EQ(list(lib).selectedRows(), (std::vector<int>{1, 2}));
     }
@@ -365,7 +365,7 @@ TEST_F(LibraryEditingTest, AnEmptySearchBoxSearchesTheHint) {
     for (const Lib& l : kLibs) {
         SCOPED_TRACE(l.name);
         const LibraryDescriptor& lib = l.get();
-        start(lib, entriesNamed(lib, {"x", GBK("搜索项目一"), "y"}));
+        start(lib, entriesNamed(lib, {"x", GB("搜索项目一"), "y"}));
         ui.typeText((w().*lib.searchBox).id(), "");
         ui.click((w().*lib.searchButton).id());
 
@@ -391,7 +391,7 @@ TEST_F(LibraryEditingTest, TheHintLeavesOnFocusAndComesBackWhenEmpty) {
         ui.typeText(box.id(), "abc");
         ui.focus(elsewhere);
         EXPECT_EQ(box.text(), "abc");
-        ui.typeText(box.id(), GBK("搜索项目 "));  // not exactly the hint: stays
+        ui.typeText(box.id(), GB("搜索项目 "));  // not exactly the hint: stays
         ui.focus(elsewhere);
         ui.focus(box.id());
         EXPECT_EQ(u8(box.text()), "搜索项目 ");
@@ -428,7 +428,7 @@ TEST_F(LibraryEditingTest, EachCopyButtonCopiesTheBoxBesideIt) {
         SCOPED_TRACE(l.name);
         const LibraryDescriptor& lib = l.get();
         start(lib, {});
-        const Row typed = entry(lib, GBK("名字"));
+        const Row typed = entry(lib, GB("名字"));
         typeEntry(lib, typed);
         for (int k = 0; k < lib.dataFields; ++k) {
             SCOPED_TRACE(k);

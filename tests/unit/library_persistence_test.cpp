@@ -12,7 +12,7 @@
 #include "platform/filesystem.h"
 #include "storage/store_files.h"
 #include "support/main_window_fixture.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::libraries {
 namespace {
@@ -49,7 +49,7 @@ protected:
     void load(const LibraryDescriptor& lib) { fireClick(w().*lib.loadButton); }
     void save(const LibraryDescriptor& lib) { fireClick(w().*lib.saveButton); }
     void expectError(const std::string& utf8Start, const std::string& file, const std::string& utf8End) {
-        ui.expectMessage(text::gbkFromUtf8(utf8Start) + file + text::gbkFromUtf8(utf8End), GBK("错误"),
+        ui.expectMessage(text::gbFromUtf8(utf8Start) + file + text::gbFromUtf8(utf8End), GB("错误"),
                          ui::kOkExclamation);
     }
     void expectCannotOpen(const std::string& file) {
@@ -62,7 +62,7 @@ protected:
                   const std::function<void()>& afterwards = {}) {
         showPage(lib);
         ui.typeText((w().*lib.edits[0]).id(), name);
-        ui.expectMessage(GBK("确认添加新项目吗？"), GBK("询问"), ui::kOkCancelQuestion, ui::kIdOk);
+        ui.expectMessage(GB("确认添加新项目吗？"), GB("询问"), ui::kOkCancelQuestion, ui::kIdOk);
         if (afterwards) afterwards();
         ui.click((w().*lib.addButton).id());
     }
@@ -75,7 +75,7 @@ TEST_F(LibraryPersistenceTest, LoadingShowsTheEntriesInRecordOrder) {
             SCOPED_TRACE(std::string(l.name) + ", " + std::to_string(n) + " entries");
             Rows stored = entries(n, lib.dataFields);
             if (n == 4) {
-                stored[1][0] = GBK("中文项目");
+                stored[1][0] = GB("中文项目");
                 stored[2] = Row(static_cast<std::size_t>(lib.dataFields), "");  // an entry may be all empty
                 stored[3][lib.dataFields - 1] = std::string(100, 'z');
             }
@@ -260,7 +260,7 @@ TEST_F(LibraryPersistenceTest, ARefusedNameOfAnAppendedRowSaysFailedAndGoesOn) {
     EXPECT_EQ(rowsOf(w().超级列表框2), (Rows{Row(6, "")}));
 
     setRowsOf(w().超级列表框2, entries(3, 5));
-    for (int i = 0; i < 2; ++i) ui.expectMessage(GBK("失败"), GBK("信息："), ui::kOk);
+    for (int i = 0; i < 2; ++i) ui.expectMessage(GB("失败"), GB("信息："), ui::kOk);
     save(passwordLibrary());
     expectScriptDone();
 

@@ -10,7 +10,7 @@
 #include "platform/filesystem.h"
 #include "storage/store_files.h"
 #include "support/main_window_fixture.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::mainwindow {
 namespace {
@@ -43,7 +43,7 @@ protected:
         EXPECT_EQ(w().超级链接框3.textColor(), kInactive);
     }
     void expectMessage(const std::string& utf8Text) {
-        ui.expectMessage(text::gbkFromUtf8(utf8Text), GBK("错误"), ui::kOkExclamation);
+        ui.expectMessage(text::gbFromUtf8(utf8Text), GB("错误"), ui::kOkExclamation);
     }
 };
 
@@ -81,7 +81,7 @@ TEST_F(MainWindowCreationTest, TheUserNameIsShownWithoutTheMarker) {
         {"", ""},
         {"*1", "*1"},                  // not the whole marker
         {" *1*Bob", " *1*Bob"},        // only at the very start
-        {"*1*" + GBK("张三"), GBK("张三")},
+        {"*1*" + GB("张三"), GB("张三")},
         {"*1**1*x", "*1*x"},           // one marker is taken away
     };
     writeStores();
@@ -96,7 +96,7 @@ TEST_F(MainWindowCreationTest, TheUserNameIsShownWithoutTheMarker) {
 TEST_F(MainWindowCreationTest, StoredTitlesNameTheCustomColumnsAndCaptions) {
     const std::vector<std::vector<std::string>> cases = {
         defaultTitles(),
-        {GBK("网址"), "", GBK("密码"), "", ""},  // 名4, 名6 and 名7 empty
+        {GB("网址"), "", GB("密码"), "", ""},  // 名4, 名6 and 名7 empty
         {"", "", "", "", ""},
         {std::string(100, 'x'), "a", "b", "c", "d"},
     };
@@ -106,7 +106,7 @@ TEST_F(MainWindowCreationTest, StoredTitlesNameTheCustomColumnsAndCaptions) {
         writeData(dataHeader("Alice", "pw1", titles));
         reopen();
 
-        std::vector<std::string> expected{GBK("项目")};
+        std::vector<std::string> expected{GB("项目")};
         expected.insert(expected.end(), titles.begin(), titles.end());
         expected.push_back("");  // the untitled column stays untitled
         EXPECT_EQ(columnTitles(), expected);
@@ -131,14 +131,14 @@ TEST_F(MainWindowCreationTest, TheFixedStepsAlwaysRun) {
 }
 
 TEST_F(MainWindowCreationTest, FirstStartOpensOnThePasswordLibraryWithEmptyTitles) {
-    signInThroughLogin(GBK("张三"), "pw1");
+    signInThroughLogin(GB("张三"), "pw1");
 
     EXPECT_EQ(w().高级选择夹1.currentPage(), kPasswordPage);
     EXPECT_EQ(w().图片框1.left(), 111);
     expectLinks(kInactive, kActive);
     EXPECT_EQ(u8(w().透明标签23.text()), "密码库");
     EXPECT_EQ(u8(w().透明标签2.text()), "张三");
-    EXPECT_EQ(columnTitles(), (std::vector<std::string>{GBK("项目"), "", "", "", "", "", ""}));
+    EXPECT_EQ(columnTitles(), (std::vector<std::string>{GB("项目"), "", "", "", "", "", ""}));
     EXPECT_EQ(captionTexts(), std::vector<std::string>(5, ""));
     EXPECT_EQ(w().超级列表框1.rowCount(), 0);
     EXPECT_EQ(w().超级列表框2.rowCount(), 0);

@@ -8,7 +8,7 @@
 #include "signin/login_window.h"
 #include "storage/store_files.h"
 #include "support/main_window_fixture.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::mainwindow {
 namespace {
@@ -25,7 +25,7 @@ protected:
     std::vector<ui::Color> linkColors() const {
         return {w().超级链接框1.textColor(), w().超级链接框2.textColor(), w().超级链接框3.textColor()};
     }
-    ui::ControlId loginId() { return ui.findWindow(GBK("Vorda登陆")); }
+    ui::ControlId loginId() { return ui.findWindow(GB("Vorda登陆")); }
 };
 
 TEST_F(MainWindowNavigationTest, LinksAndTheSettingsButtonSwitchPages) {

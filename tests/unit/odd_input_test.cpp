@@ -11,7 +11,7 @@
 #include "libraries/library.h"
 #include "storage/store_files.h"
 #include "support/main_window_fixture.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::libraries {
 namespace {
@@ -125,7 +125,7 @@ protected:
         showPage(lib);
     }
     static ui::FileDialogRequest request(bool save) {
-        return {save, storage::runDirectory(), GBK("文本文档（*.txt）|*.txt"), ""};
+        return {save, storage::runDirectory(), GB("文本文档（*.txt）|*.txt"), ""};
     }
 
     // Both store files open with their header records, and the library's list
@@ -162,7 +162,7 @@ void OddInputTest::runThrough(const LibraryDescriptor& lib, const OddText& c) {
     // Each copy button puts its box on the clipboard whole, however long.
     ui.setClipboardText("earlier");
     for (int k = 0; k < n; ++k) {
-        if (!boxed.empty()) ui.expectNotice(GBK("      已复制项目到剪贴板！"), GBK("文本复制"), 200);
+        if (!boxed.empty()) ui.expectNotice(GB("      已复制项目到剪贴板！"), GB("文本复制"), 200);
         ui.click((w().*lib.copyButtons[static_cast<std::size_t>(k)]).id());
         expectScriptDone();
         EXPECT_EQ(ui.clipboard(), boxed.empty() ? std::string("earlier") : boxed) << "column " << k;
@@ -170,9 +170,9 @@ void OddInputTest::runThrough(const LibraryDescriptor& lib, const OddText& c) {
 
     const bool added = !c.stored.empty();
     if (added)
-        ui.expectMessage(GBK("确认添加新项目吗？"), GBK("询问"), ui::kOkCancelQuestion, ui::kIdOk);
+        ui.expectMessage(GB("确认添加新项目吗？"), GB("询问"), ui::kOkCancelQuestion, ui::kIdOk);
     else
-        ui.expectMessage(GBK("项目名不能为空！"), GBK("提示"), ui::kOk);
+        ui.expectMessage(GB("项目名不能为空！"), GB("提示"), ui::kOk);
     clickAdd(lib);
     expectScriptDone();
     Rows wanted{keepRow(n)};
@@ -189,7 +189,7 @@ void OddInputTest::runThrough(const LibraryDescriptor& lib, const OddText& c) {
         EXPECT_EQ(editTexts(lib), wanted[1]);
         ui.typeText(edits[1]->id(), c.text);
         ui.typeText(edits[static_cast<std::size_t>(n - 1)]->id(), "updated");
-        ui.expectMessage(GBK("已存在的项目，确认要更新吗？"), GBK("提示"), ui::kOkCancel, ui::kIdOk);
+        ui.expectMessage(GB("已存在的项目，确认要更新吗？"), GB("提示"), ui::kOkCancel, ui::kIdOk);
         clickAdd(lib);
         expectScriptDone();
         wanted[1][static_cast<std::size_t>(n - 1)] = "updated";
@@ -213,7 +213,7 @@ void OddInputTest::runThrough(const LibraryDescriptor& lib, const OddText& c) {
     }
 
     ui.expectFileDialog(request(true), std::string("C:\\out\\odd"));
-    ui.expectMessage(GBK("导出成功"), GBK("信息："), ui::kOk);
+    ui.expectMessage(GB("导出成功"), GB("信息："), ui::kOk);
     ui.click(w().图形按钮2.id());
     ui.expectFileDialog(request(false), std::string("C:\\out\\odd.txt"));
     ui.click(w().图形按钮3.id());

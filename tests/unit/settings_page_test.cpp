@@ -9,7 +9,7 @@
 #include "signin/login_window.h"
 #include "storage/store_files.h"
 #include "support/main_window_fixture.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::settings {
 namespace {
@@ -68,7 +68,7 @@ protected:
     void makeReadOnly(const char* file) {
         ASSERT_TRUE(dir.fs().setAttributes(path(file), platform::kAttrReadOnly));
     }
-    ui::ControlId loginId() const { return ui.findWindow(GBK("Vorda登陆")); }
+    ui::ControlId loginId() const { return ui.findWindow(GB("Vorda登陆")); }
 };
 
 TEST_F(SettingsTest, PasswordChecksStopAtTheFirstThatApplies) {
@@ -97,7 +97,7 @@ TEST_F(SettingsTest, PasswordChecksStopAtTheFirstThatApplies) {
     const auto before = fileBytes(storage::kDataFile);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("old '") + c.oldPassword + "' new '" + c.newPassword + "'");
-        ui.expectMessage(text::gbkFromUtf8(c.message), text::gbkFromUtf8(c.title), c.type);
+        ui.expectMessage(text::gbFromUtf8(c.message), text::gbFromUtf8(c.title), c.type);
         changePassword(c.oldPassword, c.newPassword);
         expectScriptDone();
 
@@ -116,7 +116,7 @@ TEST_F(SettingsTest, PasswordChecksStopAtTheFirstThatApplies) {
 TEST_F(SettingsTest, NewPasswordIsStoredAndOnlyItSignsIn) {
     openSignedIn();
     openSettings();
-    ui.expectMessage(GBK("密码修改成功"), GBK("信息："), ui::kOk, ui::kIdOk, [&] {
+    ui.expectMessage(GB("密码修改成功"), GB("信息："), ui::kOk, ui::kIdOk, [&] {
         EXPECT_TRUE(mainOpen()) << "signed out before the message";
     });
     changePassword("pw1", "new pw");
@@ -133,7 +133,7 @@ TEST_F(SettingsTest, NewPasswordIsStoredAndOnlyItSignsIn) {
     expectNoStoreOpen();
 
     ui.typeText(login.编辑框2.id(), "pw1");
-    ui.expectMessage(GBK("账号或密码错误"), GBK("信息："), ui::kOk);
+    ui.expectMessage(GB("账号或密码错误"), GB("信息："), ui::kOk);
     ui.click(login.初始登录.id());
     expectScriptDone();
     EXPECT_FALSE(mainOpen());
@@ -148,7 +148,7 @@ TEST_F(SettingsTest, ALongNewPasswordIsStoredCut) {
         std::string typed;
         std::string stored;
     };
-    const std::string chinese = GBK("密");  // two bytes
+    const std::string chinese = GB("密");  // two bytes
     std::string sixty;
     for (int i = 0; i < 60; ++i) sixty += chinese;
     const Case cases[] = {
@@ -160,7 +160,7 @@ TEST_F(SettingsTest, ALongNewPasswordIsStoredCut) {
         SCOPED_TRACE(c.typed.size());
         openSignedIn();
         openSettings();
-        ui.expectMessage(GBK("密码修改成功"), GBK("信息："), ui::kOk);
+        ui.expectMessage(GB("密码修改成功"), GB("信息："), ui::kOk);
         changePassword("pw1", c.typed);
         expectScriptDone();
         EXPECT_EQ(dataRecords().at(0).at(1), c.stored);
@@ -174,7 +174,7 @@ TEST_F(SettingsTest, APasswordThatCannotBeStoredKeepsTheOldOneAndTheWindow) {
     const auto before = fileBytes(storage::kDataFile);
     makeReadOnly(storage::kDataFile);
 
-    ui.expectMessage(text::gbkFromUtf8(kPasswordNotSaved), GBK("错误"), ui::kOkExclamation);
+    ui.expectMessage(text::gbFromUtf8(kPasswordNotSaved), GB("错误"), ui::kOkExclamation);
     changePassword("pw1", "pw2");
     expectScriptDone();
 
@@ -185,10 +185,10 @@ TEST_F(SettingsTest, APasswordThatCannotBeStoredKeepsTheOldOneAndTheWindow) {
 
     // Once the file can be written again, the old password is still the one asked for.
     ASSERT_TRUE(dir.fs().setAttributes(path(storage::kDataFile), platform::kAttrArchive));
-    ui.expectMessage(GBK("抱歉，原始密码错误！"), GBK("警告"), ui::kOkExclamation);
+    ui.expectMessage(GB("抱歉，原始密码错误！"), GB("警告"), ui::kOkExclamation);
     changePassword("pw2", "pw3");
     expectScriptDone();
-    ui.expectMessage(GBK("密码修改成功"), GBK("信息："), ui::kOk);
+    ui.expectMessage(GB("密码修改成功"), GB("信息："), ui::kOk);
     changePassword("pw1", "pw3");
     expectScriptDone();
     EXPECT_EQ(dataRecords().at(0), dataHeader("Alice", "pw3"));
@@ -196,7 +196,7 @@ TEST_F(SettingsTest, APasswordThatCannotBeStoredKeepsTheOldOneAndTheWindow) {
 
 TEST_F(SettingsTest, ColumnTitlesTakeEffectAtTheNextOpening) {
     const std::vector<std::vector<std::string>> cases = {
-        {GBK("网站"), "User", GBK("口令"), "", GBK("说明")},
+        {GB("网站"), "User", GB("口令"), "", GB("说明")},
         {"", "", "", "", ""},
     };
     for (const auto& titles : cases) {
@@ -207,7 +207,7 @@ TEST_F(SettingsTest, ColumnTitlesTakeEffectAtTheNextOpening) {
         openSettings();
         typeTitles(titles);
 
-        ui.expectMessage(GBK("设置完毕，请重启软件生效"), GBK("信息："), ui::kOk);
+        ui.expectMessage(GB("设置完毕，请重启软件生效"), GB("信息："), ui::kOk);
         ui.click(w().超级按钮11.id());
         expectScriptDone();
 
@@ -259,7 +259,7 @@ TEST_F(SettingsTest, ColumnTitlesThatCannotBeStoredAreReported) {
         }
         const auto before = fileBytes(storage::kDataFile);
 
-        ui.expectMessage(text::gbkFromUtf8(kTitlesNotSaved), GBK("错误"), ui::kOkExclamation);
+        ui.expectMessage(text::gbFromUtf8(kTitlesNotSaved), GB("错误"), ui::kOkExclamation);
         ui.click(w().超级按钮11.id());
         expectScriptDone();
 
@@ -329,7 +329,7 @@ TEST_F(SettingsTest, AHomeFlagThatCannotBeStoredLeavesTheLabel) {
         }
         const auto before = fileBytes(storage::kDataExFile);
 
-        ui.expectMessage(text::gbkFromUtf8(kDataExNotSaved), GBK("错误"), ui::kOkExclamation);
+        ui.expectMessage(text::gbFromUtf8(kDataExNotSaved), GB("错误"), ui::kOkExclamation);
         ui.click(w().超级按钮21.id());
         expectScriptDone();
 

@@ -17,7 +17,7 @@
 #include "support/run_directory.h"
 #include "support/store_contents.h"
 #include "support/ui_fixture.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::signin {
 namespace {
@@ -60,7 +60,7 @@ Row account(const std::string& storedName, const std::string& password) {
     return {storedName, password, "", "", "", "", ""};
 }
 
-Rows dataExHeader() { return {{GBK("密码库2"), "1", "", "", "", ""}}; }
+Rows dataExHeader() { return {{GB("密码库2"), "1", "", "", "", ""}}; }
 
 class SigninTest : public testing::UiTest {
 protected:
@@ -112,7 +112,7 @@ protected:
         return platform::fileSystem().tryLock(path(storage::kDataFile) + ".lock");
     }
 
-    ui::ControlId loginId() { return ui.findWindow(GBK("Vorda登陆")); }
+    ui::ControlId loginId() { return ui.findWindow(GB("Vorda登陆")); }
     LoginWindow login() { return bindLoginWindow(ui, loginId()); }
     bool loginOpen() { return loginId() != kNoControl && ui.shown(loginId()); }
     bool mainOpen() {
@@ -140,7 +140,7 @@ protected:
     }
 
     void expectError(const char* utf8Text) {
-        ui.expectMessage(text::gbkFromUtf8(utf8Text), GBK("错误"), ui::kOkExclamation);
+        ui.expectMessage(text::gbFromUtf8(utf8Text), GB("错误"), ui::kOkExclamation);
     }
 
     testing::MemoryRunDirectory dir;
@@ -221,7 +221,7 @@ TEST_F(SigninTest, RegistrationRefusesAnEmptyNameOrPassword) {
     startProgram(ui);
     for (const auto& [name, password] : cases) {
         SCOPED_TRACE(std::string("name '") + name + "' password '" + password + "'");
-        ui.expectMessage(GBK("用户名或密码不能为空！"), GBK("提示"), ui::kOk);
+        ui.expectMessage(GB("用户名或密码不能为空！"), GB("提示"), ui::kOk);
         submit(name, password, true);
         expectScriptDone();
         expectStillAtLogin();
@@ -239,7 +239,7 @@ TEST_F(SigninTest, RegistrationStoresTheAccountAndHandsOver) {
         {"Alice", false, "Alice"},
         {"Alice", true, "*1*Alice"},
         {"   ", false, "   "},  // only empty text is refused
-        {GBK("张三"), true, "*1*" + GBK("张三")},
+        {GB("张三"), true, "*1*" + GB("张三")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(u8(c.stored));
@@ -271,7 +271,7 @@ TEST_F(SigninTest, SignInRejectsAnythingButTheExactAccount) {
     startProgram(ui);
     for (const auto& [name, password] : cases) {
         SCOPED_TRACE(std::string("name '") + name + "' password '" + password + "'");
-        ui.expectMessage(GBK("账号或密码错误"), GBK("信息："), ui::kOk);
+        ui.expectMessage(GB("账号或密码错误"), GB("信息："), ui::kOk);
         submit(name, password, true);
         expectScriptDone();
         expectStillAtLogin();
@@ -369,8 +369,8 @@ TEST_F(SigninTest, LongNamesAreStoredCutWithoutSplittingACharacter) {
     const Case cases[] = {
         {std::string(120, 'a'), false, a100},
         {std::string(120, 'a'), true, "*1*" + a97},
-        {a99 + GBK("中"), false, a99},
-        {a96 + GBK("中"), true, "*1*" + a96},
+        {a99 + GB("中"), false, a99},
+        {a96 + GB("中"), true, "*1*" + a96},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.size());
@@ -391,7 +391,7 @@ TEST_F(SigninTest, SignInAfterACutNeedsTheStoredPartOnly) {
 
     startProgram(ui);
     EXPECT_EQ(login().编辑框1.text(), std::string(100, 'a'));
-    ui.expectMessage(GBK("账号或密码错误"), GBK("信息："), ui::kOk);
+    ui.expectMessage(GB("账号或密码错误"), GB("信息："), ui::kOk);
     submit(longName, "pw1");
     expectScriptDone();
     expectStillAtLogin();
@@ -492,7 +492,7 @@ TEST_F(SigninTest, RegistrationNeverAddsASecondAccount) {
     startProgram(ui);
     seedData({account("Alice", "pw1")});  // another run registered meanwhile
 
-    ui.expectMessage(GBK("数据文件 data.edb 中已有账户，请用该账户登录。"), GBK("提示"), ui::kOk);
+    ui.expectMessage(GB("数据文件 data.edb 中已有账户，请用该账户登录。"), GB("提示"), ui::kOk);
     submit("Bob", "pw2");
     expectScriptDone();
     expectStillAtLogin();

@@ -12,7 +12,7 @@
 #include "support/faulty_filesystem.h"
 #include "support/run_directory.h"
 #include "support/store_contents.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::storage {
 namespace {
@@ -37,7 +37,7 @@ protected:
         RecordStore::deleteCurrent();
         RecordStore::purgeDeleted();
         RecordStore::addBlank();
-        RecordStore::write("a", GBK("新的"));
+        RecordStore::write("a", GB("新的"));
         RecordStore::write("b", std::string(300, 'z'));
         return {true, RecordStore::close()};
     }
@@ -74,7 +74,7 @@ protected:
     const std::optional<std::string> password = std::string("pw");
     const std::vector<FieldDefinition> fields = testing::textFields({"a", "b"});
     const Rows oldRows = {{"old1", "x"}, {"old2", "y"}, {"old3", "z"}};
-    const Rows newRows = {{"new1", "x"}, {"old3", "z"}, {GBK("新的"), std::string(100, 'z')}};
+    const Rows newRows = {{"new1", "x"}, {"old3", "z"}, {GB("新的"), std::string(100, 'z')}};
     std::string oldBytes;
 };
 

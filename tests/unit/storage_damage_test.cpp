@@ -9,7 +9,7 @@
 #include "storage/store_format.h"
 #include "support/run_directory.h"
 #include "support/store_contents.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::storage {
 namespace {
@@ -19,7 +19,7 @@ using testing::Rows;
 class DamagedStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(testing::writeStore(path, fields, {{"one", GBK("二")}, {"", "x"}}, "pw"));
+        ASSERT_TRUE(testing::writeStore(path, fields, {{"one", GB("二")}, {"", "x"}}, "pw"));
         good = *dir.fs().get(path);
     }
     // Opens bytes as the store file with and without the password; both must
@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(DamagedStoreTest, TheIntactFileOpens) {
-    EXPECT_EQ(testing::readStore(path, fields, "pw"), (Rows{{"one", GBK("二")}, {"", "x"}}));
+    EXPECT_EQ(testing::readStore(path, fields, "pw"), (Rows{{"one", GB("二")}, {"", "x"}}));
 }
 
 TEST_F(DamagedStoreTest, EveryTruncationIsRefused) {
@@ -72,7 +72,7 @@ TEST_F(DamagedStoreTest, ForeignAndEmptyFilesAreRefused) {
     std::string header = good.substr(0, format::kHeaderSize);
     expectRefused(header + std::string(format::kTagSize, '\0'), "header and a zero tag");
     // A valid header of another file spliced onto this body.
-    ASSERT_TRUE(testing::writeStore(dir.file("other.edb"), fields, {{"one", GBK("二")}, {"", "x"}}, "pw"));
+    ASSERT_TRUE(testing::writeStore(dir.file("other.edb"), fields, {{"one", GB("二")}, {"", "x"}}, "pw"));
     expectRefused(dir.fs().get(dir.file("other.edb"))->substr(0, format::kHeaderSize) +
                       good.substr(format::kHeaderSize),
                   "spliced header");

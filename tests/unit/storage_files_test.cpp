@@ -8,7 +8,7 @@
 #include "storage/store_files.h"
 #include "support/run_directory.h"
 #include "support/store_contents.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::storage {
 namespace {
@@ -49,7 +49,7 @@ TEST(StoreFiles, FirstStartCreatesBothFilesOnDisk) {
     testing::TempRunDirectory dir;
     firstStart();
     EXPECT_TRUE(storeRows(kDataFile, kDataFieldCount).empty());
-    EXPECT_EQ(storeRows(kDataExFile, kDataExFieldCount), (Rows{{GBK("密码库2"), "1", "", "", "", ""}}));
+    EXPECT_EQ(storeRows(kDataExFile, kDataExFieldCount), (Rows{{GB("密码库2"), "1", "", "", "", ""}}));
     // Both need the access password.
     EXPECT_FALSE(RecordStore::open(dir.file(kDataFile)));
     EXPECT_FALSE(RecordStore::open(dir.file(kDataExFile)));
@@ -97,11 +97,11 @@ TEST(StoreFiles, LongTextsAreCutToTheirFirstHundredBytes) {
     ASSERT_TRUE(RecordStore::addBlank());
     // A marked user name keeps at most 97 bytes of the name.
     ASSERT_TRUE(RecordStore::write(fieldName(1), "*1*" + std::string(120, 'n')));
-    ASSERT_TRUE(RecordStore::write(fieldName(6), GBK("中") + std::string(150, 'e')));
+    ASSERT_TRUE(RecordStore::write(fieldName(6), GB("中") + std::string(150, 'e')));
     ASSERT_TRUE(RecordStore::close());
     const Rows rows = storeRows(kDataFile, kDataFieldCount);
     EXPECT_EQ(rows[0][0], "*1*" + std::string(97, 'n'));
-    EXPECT_EQ(rows[0][5], GBK("中") + std::string(98, 'e'));
+    EXPECT_EQ(rows[0][5], GB("中") + std::string(98, 'e'));
 }
 
 TEST(StoreFiles, LeadingIntegerReadsLikeAtoi) {
@@ -127,7 +127,7 @@ TEST(StoreFiles, LeadingIntegerReadsLikeAtoi) {
         {"99999999999999999999999", INT_MAX},
         {"-2147483648", INT_MIN},
         {"-99999999999999999999999", INT_MIN},
-        {GBK("一"), 0},
+        {GB("一"), 0},
     };
     for (const Case& c : cases) EXPECT_EQ(leadingInteger(c.text), c.value) << c.text;
 }

@@ -13,7 +13,7 @@
 #include "support/faulty_filesystem.h"
 #include "support/run_directory.h"
 #include "support/store_contents.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::storage {
 namespace {
@@ -155,16 +155,16 @@ TEST_F(RecordStoreTest, RewritingACellKeepsOtherCellsIntact) {
 }
 
 TEST_F(RecordStoreTest, FieldNamesMatchIgnoringAsciiCase) {
-    ASSERT_TRUE(RecordStore::create(dir.file("n.edb"), testing::textFields({"Name", GBK("名1")})));
+    ASSERT_TRUE(RecordStore::create(dir.file("n.edb"), testing::textFields({"Name", GB("名1")})));
     ASSERT_TRUE(RecordStore::open(dir.file("n.edb")));
     ASSERT_TRUE(RecordStore::addBlank());
     EXPECT_TRUE(RecordStore::write("NAME", "x"));
     EXPECT_EQ(RecordStore::read("name"), "x");
-    EXPECT_TRUE(RecordStore::write(GBK("名1"), "y"));
-    EXPECT_EQ(RecordStore::read(GBK("名1")), "y");
+    EXPECT_TRUE(RecordStore::write(GB("名1"), "y"));
+    EXPECT_EQ(RecordStore::read(GB("名1")), "y");
     EXPECT_FALSE(RecordStore::write("missing", "x"));
     EXPECT_EQ(RecordStore::read("missing"), "");
-    EXPECT_FALSE(RecordStore::write(GBK("名2"), "x"));
+    EXPECT_FALSE(RecordStore::write(GB("名2"), "x"));
 }
 
 TEST_F(RecordStoreTest, CreateValidatesTheSchema) {
@@ -184,7 +184,7 @@ TEST_F(RecordStoreTest, CreateValidatesTheSchema) {
         {"underscore", one("_x"), true},
         {"16 bytes", one(std::string(16, 'k')), true},
         {"17 bytes", one(std::string(17, 'k')), false},
-        {"GBK name", one(GBK("名1")), true},
+        {"GBK name", one(GB("名1")), true},
         {"GBK with '@' trail byte", one("\x81\x40"), true},
         {"hyphen", one("a-b"), false},
         {"space", one("a b"), false},
@@ -195,7 +195,7 @@ TEST_F(RecordStoreTest, CreateValidatesTheSchema) {
         {"maxLength 1025", one("a", 1025), false},
         {"unknown kind", one("a", 100, static_cast<FieldKind>(2)), false},
         {"duplicate ignoring case", testing::textFields({"Ab", "aB"}), false},
-        {"same bytes", testing::textFields({GBK("名1"), GBK("名1")}), false},
+        {"same bytes", testing::textFields({GB("名1"), GB("名1")}), false},
         // Trail bytes 0x41 'A' and 0x61 'a' belong to two different characters.
         {"GBK characters differing in a letter-like trail", testing::textFields({"\x81\x41", "\x81\x61"}),
          true},
@@ -410,7 +410,7 @@ TEST_F(RecordStoreTest, KeyIsDerivedOncePerFileAndSaltKeptAcrossCommits) {
 
 TEST_F(RecordStoreTest, TheFileHoldsNoPlainText) {
     const std::string ascii = "plain-entry-text";
-    const std::string chinese = GBK("中文条目内容");
+    const std::string chinese = GB("中文条目内容");
     const std::string unprotected = dir.file("u.edb");
     const std::string locked = dir.file("l.edb");
     ASSERT_TRUE(testing::writeStore(unprotected, fields, {{ascii, "abcd"}, {chinese, ""}}));
@@ -497,7 +497,7 @@ TEST(RunDirectory, DropsTrailingSeparatorsButNotATrailByte) {
 TEST(RecordStoreRealFiles, CommitReplacesTheFileAndLeavesNoTempFile) {
     testing::TempRunDirectory dir;
     const auto fields = testing::textFields({"a"});
-    const std::string path = dir.file(GBK("库.edb"));
+    const std::string path = dir.file(GB("库.edb"));
     ASSERT_TRUE(testing::writeStore(path, fields, {{"one"}}));
     ASSERT_TRUE(RecordStore::open(path));
     ASSERT_TRUE(RecordStore::write("a", "two"));

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::text {
 namespace {
@@ -10,19 +10,19 @@ const std::string kZhong = "\xD6\xD0";
 const std::string kWen = "\xCE\xC4";
 
 TEST(Text, ConvertsBothWays) {
-    EXPECT_EQ(gbkFromUtf8("中文abc"), kZhong + kWen + "abc");
-    EXPECT_EQ(utf8FromGbk(kZhong + kWen + "abc"), "中文abc");
-    EXPECT_EQ(utf16FromGbk(kZhong + "a"), u"中a");
-    EXPECT_EQ(gbkFromUtf16(u"中a"), kZhong + "a");
-    EXPECT_EQ(GBK("名1"), "\xC3\xFB" "1");
-    EXPECT_EQ(gbkFromUtf8(""), "");
+    EXPECT_EQ(gbFromUtf8("中文abc"), kZhong + kWen + "abc");
+    EXPECT_EQ(utf8FromGb(kZhong + kWen + "abc"), "中文abc");
+    EXPECT_EQ(utf16FromGb(kZhong + "a"), u"中a");
+    EXPECT_EQ(gbFromUtf16(u"中a"), kZhong + "a");
+    EXPECT_EQ(GB("名1"), "\xC3\xFB" "1");
+    EXPECT_EQ(gbFromUtf8(""), "");
 }
 
 TEST(Text, InvalidBytesDoNotStopConversion) {
-    std::string u = utf8FromGbk(std::string("a\xFF" "b", 3));
+    std::string u = utf8FromGb(std::string("a\xFF" "b", 3));
     EXPECT_EQ(u.front(), 'a');
     EXPECT_EQ(u.back(), 'b');
-    std::string g = gbkFromUtf8(std::string("a\xC3" "b", 3));
+    std::string g = gbFromUtf8(std::string("a\xC3" "b", 3));
     EXPECT_EQ(g.front(), 'a');
     EXPECT_EQ(g.back(), 'b');
 }

@@ -15,7 +15,7 @@
 #include "platform/filesystem.h"
 #include "storage/store_files.h"
 #include "support/main_window_fixture.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::libraries {
 namespace {
@@ -62,7 +62,7 @@ struct Instance {
         return rows;
     }
     void expect(const char* text, const char* title, int type, int answer = ui::kIdOk) {
-        ui.expectMessage(text::gbkFromUtf8(text), text::gbkFromUtf8(title), type, answer);
+        ui.expectMessage(text::gbFromUtf8(text), text::gbFromUtf8(title), type, answer);
     }
     void typeEntry(const Row& e) {
         const ui::Edit* boxes[] = {&w.编辑1, &w.编辑2, &w.编辑3, &w.编辑4, &w.编辑5};
@@ -88,7 +88,7 @@ struct Instance {
     }
     // `loadFails`: the reload after the import cannot open the file.
     void importFile(const std::string& file, bool loadFails = false) {
-        ui.expectFileDialog({false, storage::runDirectory(), GBK("文本文档（*.txt）|*.txt"), ""}, file);
+        ui.expectFileDialog({false, storage::runDirectory(), GB("文本文档（*.txt）|*.txt"), ""}, file);
         if (loadFails) expect(kCannotOpen, "错误", ui::kOkExclamation);
         ui.click(w.图形按钮3.id());
     }

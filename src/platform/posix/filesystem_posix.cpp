@@ -1,5 +1,5 @@
-// POSIX file layer. Program paths are GBK with '\' separators; they become
-// UTF-8 with '/' here (after the conversion, so a GBK trail byte 0x5C stays text).
+// POSIX file layer. Program paths are GB18030 with '\' separators; they become
+// UTF-8 with '/' here (after the conversion, so a trail byte 0x5C stays text).
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
@@ -11,14 +11,14 @@
 #include <string>
 
 #include "platform/filesystem.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::platform {
 
 namespace {
 
 std::string nativePath(const std::string& path) {
-    std::string p = text::utf8FromGbk(path);
+    std::string p = text::utf8FromGb(path);
     std::replace(p.begin(), p.end(), '\\', '/');
     return p;
 }
@@ -156,7 +156,7 @@ std::string programDirectory() {
     std::string exe = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string(".");
     std::string dir = parentOf(exe);
     std::replace(dir.begin(), dir.end(), '/', '\\');
-    return text::gbkFromUtf8(dir);
+    return text::gbFromUtf8(dir);
 }
 
 }  // namespace vorda::platform

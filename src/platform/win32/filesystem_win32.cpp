@@ -1,17 +1,17 @@
-// Win32 file layer: wide-character APIs on paths converted from GBK.
+// Win32 file layer: wide-character APIs on paths converted from GB18030.
 #include <windows.h>
 
 #include <string>
 
 #include "platform/filesystem.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::platform {
 
 namespace {
 
 std::wstring widePath(const std::string& path) {
-    std::u16string u = text::utf16FromGbk(path);
+    std::u16string u = text::utf16FromGb(path);
     return std::wstring(u.begin(), u.end());
 }
 
@@ -133,7 +133,7 @@ std::string programDirectory() {
     }
     auto slash = buf.find_last_of(L"\\/");
     if (slash != std::wstring::npos) buf.resize(slash);
-    return text::gbkFromUtf16(std::u16string(buf.begin(), buf.end()));
+    return text::gbFromUtf16(std::u16string(buf.begin(), buf.end()));
 }
 
 }  // namespace vorda::platform

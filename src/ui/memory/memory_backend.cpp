@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::ui {
 
@@ -14,11 +14,11 @@ const Color kBlack{0, 0, 0};
 // A Win32 window text ends at its first zero byte.
 std::string windowText(const std::string& text) { return text.substr(0, text.find('\0')); }
 
-std::string u8(const std::string& gbk) { return text::utf8FromGbk(gbk); }
+std::string u8(const std::string& gbk) { return text::utf8FromGb(gbk); }
 
 std::string quoted(const std::string& gbk) { return "\"" + u8(gbk) + "\""; }
 
-// Form names are identifiers in the source's own encoding, not GBK texts.
+// Form names are identifiers in the source's own encoding, not GB18030 texts.
 std::string named(const std::string& name) { return "'" + name + "'"; }
 
 std::string describeMessage(const std::string& text, const std::string& title, int type) {

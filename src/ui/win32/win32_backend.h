@@ -1,6 +1,6 @@
 #pragma once
 // The real toolkit: every control of a form is a child window at its form
-// position, texts go through the W APIs (GBK converted at the boundary), and
+// position, texts go through the W APIs (GB18030 converted at the boundary), and
 // events come from window messages. One instance per process, used from the
 // thread that created it.
 //

@@ -5,18 +5,18 @@
 #include <string>
 #include <string_view>
 
-#include "text/gbk.h"
+#include "text/gb18030.h"
 #include "ui/ui.h"
 
 namespace vorda::ui::win32 {
 
 inline std::wstring wide(std::string_view gbk) {
-    const std::u16string u = text::utf16FromGbk(gbk);
+    const std::u16string u = text::utf16FromGb(gbk);
     return std::wstring(u.begin(), u.end());
 }
 
 inline std::string narrow(std::wstring_view w) {
-    return text::gbkFromUtf16(std::u16string(w.begin(), w.end()));
+    return text::gbFromUtf16(std::u16string(w.begin(), w.end()));
 }
 
 inline COLORREF colorRef(Color c) { return RGB(c.r, c.g, c.b); }

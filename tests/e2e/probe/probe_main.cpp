@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "text/gbk.h"
+#include "text/gb18030.h"
 #include "ui/ui.h"
 #include "ui/win32/win32_backend.h"
 
@@ -54,29 +54,29 @@ ui::FormSpec probeForm() {
                                 {"page", "翻页"}, {"draw", "画"}};
     for (int i = 0; i < 10; ++i)
         cs.push_back(make(Kind::Button, buttons[i][0], "", 10 + (i % 2) * 90, 110 + (i / 2) * 30, 80, 24,
-                          text::gbkFromUtf8(buttons[i][1])));
-    cs.push_back(make(Kind::Button, "insert", "", 10, 300, 80, 24, text::gbkFromUtf8("插入")));
+                          text::gbFromUtf8(buttons[i][1])));
+    cs.push_back(make(Kind::Button, "insert", "", 10, 300, 80, 24, text::gbFromUtf8("插入")));
     ControlSpec psw = make(Kind::Edit, "psw", "", 10, 270, 170, 24);
     psw.password = true;
     cs.push_back(psw);
     ControlSpec frame = make(Kind::ShapeFrame, "frame", "", 200, 10, 430, 340);
     frame.background = kWhite;
     cs.push_back(frame);
-    ControlSpec link = make(Kind::LinkLabel, "link", "frame", 10, 8, 60, 24, text::gbkFromUtf8("链接"));
+    ControlSpec link = make(Kind::LinkLabel, "link", "frame", 10, 8, 60, 24, text::gbFromUtf8("链接"));
     link.background = kWhite;
     link.hoverColor = kBlue;
     cs.push_back(link);
     ControlSpec pages = make(Kind::PageControl, "pages", "frame", 0, 40, 430, 300);
     pages.background = kWhite;
     cs.push_back(pages);
-    cs.push_back(make(Kind::Page, "p1", "pages", 0, 0, 430, 300, text::gbkFromUtf8("页1")));
-    cs.push_back(make(Kind::Page, "p2", "pages", 0, 0, 430, 300, text::gbkFromUtf8("页2")));
+    cs.push_back(make(Kind::Page, "p1", "pages", 0, 0, 430, 300, text::gbFromUtf8("页1")));
+    cs.push_back(make(Kind::Page, "p2", "pages", 0, 0, 430, 300, text::gbFromUtf8("页2")));
     ControlSpec list = make(Kind::ListView, "list", "p1", 8, 8, 410, 200);
     list.columns = {{"A", 100}, {"B", 100}, {"C", 100}};
     cs.push_back(list);
     cs.push_back(make(Kind::Edit, "edit", "p1", 8, 216, 150, 24));
-    cs.push_back(make(Kind::Button, "button", "p1", 166, 216, 80, 24, text::gbkFromUtf8("按钮")));
-    cs.push_back(make(Kind::CheckBox, "check", "p1", 254, 216, 80, 22, text::gbkFromUtf8("选择")));
+    cs.push_back(make(Kind::Button, "button", "p1", 166, 216, 80, 24, text::gbFromUtf8("按钮")));
+    cs.push_back(make(Kind::CheckBox, "check", "p1", 254, 216, 80, 22, text::gbFromUtf8("选择")));
     cs.push_back(make(Kind::Edit, "other", "p2", 8, 8, 150, 24, "second page"));
     ControlSpec log = make(Kind::Label, "log", "", 10, 390, 620, 24);
     log.textColor = kWhite;
@@ -129,7 +129,7 @@ void bindProbe(const std::shared_ptr<Probe>& shared) {
     ui::Edit edit(b, p->window, "edit");
     ui::CheckBox check(b, p->window, "check");
     ui::Canvas canvas(b, p->window, "canvas");
-    ui::PopupMenu menu(b, p->window, {text::gbkFromUtf8("删除选中项"), text::gbkFromUtf8("导入"), "Export"});
+    ui::PopupMenu menu(b, p->window, {text::gbFromUtf8("删除选中项"), text::gbFromUtf8("导入"), "Export"});
 
     list.on(EventKind::LeftDown, [p](const ui::Event& e) { p->add("LD " + xy(e)); });
     list.on(EventKind::Click, [p, list](const ui::Event&) { p->add("C " + joined(list.selectedRows())); });
@@ -158,22 +158,22 @@ void bindProbe(const std::shared_ptr<Probe>& shared) {
     p->at("link").on(EventKind::LeftDown, [p](const ui::Event&) { p->add("L"); });
 
     p->at("box").on(EventKind::Click, [p, &b](const ui::Event&) {
-        const int r = b.messageBox(text::gbkFromUtf8("确认要删除选中项吗？"), text::gbkFromUtf8("提示"), ui::kOkCancelQuestion);
+        const int r = b.messageBox(text::gbFromUtf8("确认要删除选中项吗？"), text::gbFromUtf8("提示"), ui::kOkCancelQuestion);
         p->add("MB " + std::to_string(r));
     });
     p->at("notice").on(EventKind::Click, [p, &b](const ui::Event&) {
-        b.timedNotice(text::gbkFromUtf8("      已复制项目到剪贴板！"), text::gbkFromUtf8("文本复制"), 200);
+        b.timedNotice(text::gbFromUtf8("      已复制项目到剪贴板！"), text::gbFromUtf8("文本复制"), 200);
         p->add("N");
     });
     p->at("copy").on(EventKind::Click, [p, &b](const ui::Event&) {
-        p->add(b.setClipboardText(text::gbkFromUtf8("密码abc")) ? "CB 1" : "CB 0");
+        p->add(b.setClipboardText(text::gbFromUtf8("密码abc")) ? "CB 1" : "CB 0");
     });
     for (const char* name : {"open", "save"}) {
         const bool save = std::string(name) == "save";
         p->at(name).on(EventKind::Click, [p, &b, save](const ui::Event&) {
             ui::FileDialog d(b);
             d.save = save;
-            d.filter = text::gbkFromUtf8("文本文档（*.txt）|*.txt");
+            d.filter = text::gbFromUtf8("文本文档（*.txt）|*.txt");
             d.fileName = p->at("psw").text();
             p->add(d.open() ? "F " + d.fileName : std::string("F none"));
         });
@@ -183,7 +183,7 @@ void bindProbe(const std::shared_ptr<Probe>& shared) {
         rows.reserve(100000);
         for (int i = 0; i < 100000; ++i) {
             const std::string n = std::to_string(i);
-            rows.push_back({"row " + n, "b " + n, text::gbkFromUtf8("行") + n});
+            rows.push_back({"row " + n, "b " + n, text::gbFromUtf8("行") + n});
         }
         list.setRows(std::move(rows));
         p->add("rows " + std::to_string(list.rowCount()));
@@ -218,7 +218,7 @@ void bindProbe(const std::shared_ptr<Probe>& shared) {
         canvas.writeLine("hidden below");
         p->add("D");
     });
-    b.attachTip(p->at("button").id(), text::gbkFromUtf8("返回登录界面，需重新输入密码才能登录！"));
+    b.attachTip(p->at("button").id(), text::gbFromUtf8("返回登录界面，需重新输入密码才能登录！"));
 }
 
 }  // namespace

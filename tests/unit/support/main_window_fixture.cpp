@@ -10,7 +10,7 @@
 #include "signin/program_start.h"
 #include "storage/store_files.h"
 #include "storage/store_tuning.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::testing {
 
@@ -50,7 +50,7 @@ void MainWindowTest::TearDown() {
 std::string MainWindowTest::path(const std::string& file) { return storage::runDirectory() + "\\" + file; }
 
 std::vector<std::string> MainWindowTest::defaultTitles() {
-    return {GBK("网址"), GBK("账号"), GBK("密码"), GBK("邮箱"), GBK("备注")};
+    return {GB("网址"), GB("账号"), GB("密码"), GB("邮箱"), GB("备注")};
 }
 
 Row MainWindowTest::dataHeader(const std::string& storedName, const std::string& password,
@@ -61,7 +61,7 @@ Row MainWindowTest::dataHeader(const std::string& storedName, const std::string&
 }
 
 Row MainWindowTest::dataExHeader(const std::string& homeFlag) {
-    return padded({GBK("密码库2"), homeFlag}, storage::kDataExFieldCount);
+    return padded({GB("密码库2"), homeFlag}, storage::kDataExFieldCount);
 }
 
 void MainWindowTest::writeData(const std::optional<Row>& header, const Rows& entries) {
@@ -117,7 +117,7 @@ void MainWindowTest::openMain() {
 
 void MainWindowTest::signInThroughLogin(const std::string& name, const std::string& password, bool autoLogin) {
     signin::startProgram(ui);
-    const ui::ControlId login = ui.findWindow(GBK("Vorda登陆"));
+    const ui::ControlId login = ui.findWindow(GB("Vorda登陆"));
     ASSERT_NE(login, ui::kNoControl) << "LoginWindow did not open";
     signin::LoginWindow l = signin::bindLoginWindow(ui, login);
     ui.typeText(l.编辑框1.id(), name);

@@ -9,7 +9,7 @@
 #include "platform/filesystem.h"
 #include "storage/record_store.h"
 #include "storage/store_tuning.h"
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::testing {
 
@@ -30,7 +30,7 @@ std::filesystem::path makeTempDirectory() {
 
 std::string gbkPath(const std::filesystem::path& p) {
     const std::u8string u8 = p.u8string();
-    return text::gbkFromUtf8(std::string(u8.begin(), u8.end()));
+    return text::gbFromUtf8(std::string(u8.begin(), u8.end()));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "support/ui_fixture.h"
 
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::testing {
 
@@ -9,7 +9,7 @@ void UiTest::expectScriptDone() {
 }
 
 std::string u8(const std::string& gbk) {
-    return text::utf8FromGbk(gbk);
+    return text::utf8FromGb(gbk);
 }
 
 }  // namespace vorda::testing

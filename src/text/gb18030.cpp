@@ -1,4 +1,4 @@
-#include "text/gbk.h"
+#include "text/gb18030.h"
 
 namespace vorda::text {
 

@@ -25,17 +25,17 @@ std::size_t findAtCharStart(std::string_view hay, std::string_view needle);
 
 // Conversions. Bytes that do not convert become U+FFFD (to Unicode) or '?'
 // (to GBK); nothing throws.
-std::string utf8FromGbk(std::string_view gbk);
-std::string gbkFromUtf8(std::string_view utf8);
-std::u16string utf16FromGbk(std::string_view gbk);
-std::string gbkFromUtf16(std::u16string_view utf16);
+std::string utf8FromGb(std::string_view gbk);
+std::string gbFromUtf8(std::string_view utf8);
+std::u16string utf16FromGb(std::string_view gbk);
+std::string gbFromUtf16(std::u16string_view utf16);
 
 }  // namespace vorda::text
 
 // The system's own texts are written in UTF-8 in the sources and used as GBK;
 // each site converts once, on first use.
-#define GBK(utf8Literal)                                                                   \
+#define GB(utf8Literal)                                                                   \
     ([]() -> const std::string& {                                                          \
-        static const std::string converted = ::vorda::text::gbkFromUtf8(utf8Literal);       \
+        static const std::string converted = ::vorda::text::gbFromUtf8(utf8Literal);       \
         return converted;                                                                  \
     }())
