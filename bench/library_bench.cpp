@@ -9,6 +9,15 @@
 //                      every row, the add question answered, the row appended,
 //                      saved and reloaded (the row is taken out again untimed,
 //                      as a deletion does it)
+//   BM_DeleteEntries/N/M  M of N rows selected (evenly spread) and deleted:
+//                      the question answered, the rows taken out, saved and
+//                      reloaded (the entries are put back untimed)
+//   BM_SearchEntries/N "项目0001" searched: its 1,000 matches selected and
+//                      scrolled to (the selection is cleared untimed)
+//   BM_ImportEntries/N a file of N lines (the custom library's export)
+//                      imported into the empty password library, then loaded
+//                      (the library is emptied again untimed)
+//   BM_ExportEntries/N the custom library of N entries written to a file
 //   BM_LibraryFloor/N  write and flush the bytes of that store file to a temp
 //                      file, rename it over the file, and read it back: what
 //                      any save followed by a load must at least cost
@@ -27,6 +36,7 @@
 #include <vector>
 
 #include "libraries/editing.h"
+#include "libraries/import_export.h"
 #include "libraries/library.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/main_window_state.h"
@@ -78,6 +88,8 @@ public:
         mainwindow::openMainWindow(ui);
         const ui::ControlId id = ui.findWindow("Vorda");
         static_cast<mainwindow::MainWindowControls&>(w) = mainwindow::bindMainWindowControls(ui, id);
+        w.通用对话框1 = ui::FileDialog(ui);
+        w.通用对话框2 = ui::FileDialog(ui);
         // Through these handles too, so they know what the list came from.
         libraries::loadLibrary(w, libraries::customLibrary());
     }
@@ -90,6 +102,13 @@ public:
     // Points the storage at this library's directory.
     void use() const { storage::setRunDirectory(dir_); }
     std::string dataPath() const { return dir_ + "\\" + storage::kDataFile; }
+    std::string dataExPath() const { return dir_ + "\\" + storage::kDataExFile; }
+    std::string filePath(const std::string& name) const { return dir_ + "\\" + name; }
+    // Puts a store file's bytes back as they were and reloads its list.
+    void restore(const std::string& path, const std::string& bytes, const libraries::LibraryDescriptor& lib) {
+        platform::fileSystem().writeAll(path, bytes);
+        libraries::loadLibrary(w, lib);
+    }
     int entries() const { return entries_; }
     // Problems the backend saw (unexpected dialogs and the like).
     bool healthy() { return ui.finish().empty(); }
@@ -215,9 +234,116 @@ void BM_AddEntry(benchmark::State& state) {
     reportRatio(state, lib, timed);
 }
 
+void BM_DeleteEntries(benchmark::State& state) {
+    Library& lib = library(static_cast<int>(state.range(0)));
+    const int selected = static_cast<int>(state.range(1));
+    const auto& custom = libraries::customLibrary();
+    const ui::ListView& list = lib.w.超级列表框1;
+    std::string original;
+    platform::fileSystem().readAll(lib.dataPath(), original);
+    lib.restore(lib.dataPath(), original, custom);
+    double timed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < selected; ++i)
+            list.select(static_cast<int>(static_cast<long long>(i) * lib.entries() / selected));
+        lib.ui.expectMessage(GB("确认要删除选中项吗？"), GB("提示"), ui::kOkCancel, ui::kIdOk);
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        libraries::deleteSelectedEntries(lib.w, custom);
+        timed += std::chrono::duration<double>(Clock::now() - start).count();
+        state.PauseTiming();
+        if (list.rowCount() != lib.entries() - selected) {
+            state.SkipWithError("wrong rows left");
+            break;
+        }
+        lib.restore(lib.dataPath(), original, custom);
+        state.ResumeTiming();
+    }
+    reportRatio(state, lib, timed);
+    state.counters["deleted"] = selected;
+}
+
+void BM_SearchEntries(benchmark::State& state) {
+    Library& lib = library(static_cast<int>(state.range(0)));
+    const auto& custom = libraries::customLibrary();
+    libraries::loadLibrary(lib.w, custom);
+    const ui::ListView& list = lib.w.超级列表框1;
+    lib.w.编辑框7.setText(GB("项目0001"));
+    std::size_t found = 0;
+    double timed = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        libraries::searchEntries(lib.w, custom);
+        timed += std::chrono::duration<double>(Clock::now() - start).count();
+        state.PauseTiming();
+        const std::vector<int> rows = list.selectedRows();
+        found = rows.size();
+        for (int r : rows) list.deselect(r);
+        state.ResumeTiming();
+    }
+    if (found != 1000) state.SkipWithError("wrong match count");
+    reportRatio(state, lib, timed);
+}
+
+// The library's export text in a file beside its stores.
+std::string exportFile(Library& lib) {
+    const std::string path = lib.filePath("export.txt");
+    if (!platform::fileSystem().exists(path))
+        platform::fileSystem().writeAll(path, libraries::libraryText(lib.w.超级列表框1, 7));
+    return path;
+}
+
+void BM_ImportEntries(benchmark::State& state) {
+    Library& lib = library(static_cast<int>(state.range(0)));
+    const auto& password = libraries::passwordLibrary();
+    const std::string file = exportFile(lib);
+    std::string emptyStore;
+    platform::fileSystem().readAll(lib.dataExPath(), emptyStore);
+    lib.ui.setCurrentPage(lib.w.高级选择夹1.id(), password.page);
+    double timed = 0;
+    for (auto _ : state) {
+        lib.ui.expectFileDialog({false, storage::runDirectory(), GB("文本文档（*.txt）|*.txt"), lib.w.通用对话框2.fileName},
+                                file);
+        const auto start = Clock::now();
+        libraries::importLibrary(lib.w);
+        timed += std::chrono::duration<double>(Clock::now() - start).count();
+        state.PauseTiming();
+        if (lib.w.超级列表框2.rowCount() != lib.entries()) {
+            for (const std::string& p : lib.ui.finish()) std::fprintf(stderr, "%s\n", p.c_str());
+            state.SkipWithError("wrong row count");
+            break;
+        }
+        lib.restore(lib.dataExPath(), emptyStore, password);
+        state.ResumeTiming();
+    }
+    reportRatio(state, lib, timed);
+}
+
+void BM_ExportEntries(benchmark::State& state) {
+    Library& lib = library(static_cast<int>(state.range(0)));
+    libraries::loadLibrary(lib.w, libraries::customLibrary());
+    lib.ui.setCurrentPage(lib.w.高级选择夹1.id(), libraries::customLibrary().page);
+    const std::string chosen = lib.filePath("exported");
+    double timed = 0;
+    for (auto _ : state) {
+        lib.ui.expectFileDialog({true, storage::runDirectory(), GB("文本文档（*.txt）|*.txt"), lib.w.通用对话框1.fileName},
+                                chosen);
+        lib.ui.expectMessage(GB("导出成功"), GB("信息："), ui::kOk);
+        const auto start = Clock::now();
+        libraries::exportLibrary(lib.w);
+        timed += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    reportRatio(state, lib, timed);
+}
+
 }  // namespace
 
 BENCHMARK(BM_LibraryFloor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLibrary)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveLibrary)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddEntry)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteEntries)->Args({10000, 1000})->Args({100000, 100000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchEntries)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportEntries)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportEntries)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

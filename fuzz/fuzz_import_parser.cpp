@@ -1,6 +1,7 @@
 // Library text files from hostile bytes. Each input is tried two ways:
-//   1. splitPieces at CR LF and at TAB, against a plain byte-by-byte reading
-//      of the split rule;
+//   1. splitPieces at CR LF, LF and TAB, and splitLines, against a plain
+//      byte-by-byte reading of the split rule; the file's text as import
+//      decodes it;
 //   2. the whole import into a MainWindow on the memory backend over a memory
 //      file system: the first byte picks the library, the rest is the file.
 //      The list and the store file must then hold exactly the entries the
@@ -88,6 +89,38 @@ std::vector<std::string> referenceSplit(std::string_view text, std::string_view 
     return pieces;
 }
 
+// Lines end at LF; a CR right before that LF is not part of the line.
+std::vector<std::string> referenceLines(std::string_view text) {
+    std::vector<std::string> lines = referenceSplit(text, "\n");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bool endedByLf = i + 1 < lines.size() || (!text.empty() && text.back() == '\n');
+        if (endedByLf && !lines[i].empty() && lines[i].back() == '\r') lines[i].pop_back();
+    }
+    return lines;
+}
+
+void checkLines(std::string_view text) {
+    const auto lines = libraries::splitLines(text);
+    const auto expected = referenceLines(text);
+    if (lines.size() != expected.size()) fail("line count differs from the line rule");
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] != expected[i]) fail("line differs from the line rule");
+}
+
+// Text import reads as its own holds no zero byte; other bytes it keeps as they are.
+void checkDecoding(std::string_view bytes) {
+    const std::string text = libraries::importedText(bytes);
+    if (text.find('\0') != std::string::npos) fail("decoded text holds a zero byte");
+    bool multiByte = false;
+    const bool utf8 = text::isUtf8(bytes, &multiByte) && multiByte;
+    if (!utf8 && !bytes.starts_with("\xEF\xBB\xBF") && !bytes.starts_with("\xFF\xFE") &&
+        text != bytes.substr(0, bytes.find('\0')))
+        fail("bytes of our own text changed by the import");
+    // What import decodes, export writes back as it stands.
+    if (text::gbFromUtf16(text::utf16FromGb(text)) != text && text::utf16FromGb(text).find(u'\xFFFD') == std::u16string::npos)
+        fail("decoded text does not convert back to itself");
+}
+
 void checkSplit(std::string_view text, std::string_view sep) {
     const auto pieces = libraries::splitPieces(text, sep);
     const auto expected = referenceSplit(text, sep);
@@ -158,9 +191,9 @@ void importWhole(bool custom, std::string_view file) {
         fail("the import showed something or went wrong in the toolkit");
     }
 
-    std::string_view text = file.substr(0, file.find('\0'));
+    const std::string text = libraries::importedText(file);
     std::vector<std::vector<std::string>> expected;
-    for (const std::string& line : referenceSplit(text, "\r\n")) {
+    for (const std::string& line : referenceLines(text)) {
         if (line.empty()) continue;
         std::vector<std::string> row(static_cast<std::size_t>(lib.dataFields));
         const auto pieces = referenceSplit(line, "\t");
@@ -192,8 +225,11 @@ void importWhole(bool custom, std::string_view file) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     checkSplit(input, "\r\n");
+    checkSplit(input, "\n");
     checkSplit(input, "\t");
-    for (std::string_view line : vorda::libraries::splitPieces(input, "\r\n")) checkSplit(line, "\t");
+    checkLines(input);
+    checkDecoding(input);
+    for (std::string_view line : vorda::libraries::splitLines(input)) checkSplit(line, "\t");
 
     // Records are cheap, but keep each run short.
     if (size >= 1 && size <= 64 * 1024) importWhole((data[0] & 1) != 0, input.substr(1));

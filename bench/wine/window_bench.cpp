@@ -3,6 +3,7 @@
 //
 //   vorda_window_bench --vorda-exe=<vorda.exe> --storetool=<vorda_storetool.exe>
 //                      [--entries=1000,10000,100000] [--repetitions=3]
+//                      [--search=<text>]
 //
 // For every N the store files are written by the tool into a fresh directory
 // beside a copy of the program, which then starts and waits for the password.
@@ -12,6 +13,11 @@
 //                    compared with every row)
 //   add_to_drawn     the question answered -> the new row counted and drawn
 //                    (saved, reloaded, redrawn)
+//   search_to_drawn  "项目0001" searched (the search button clicked) -> its
+//                    1,000 matches selected and the list drawn (every entry
+//                    when N is 1,000: "项目000")
+//   delete_to_drawn  those rows deleted: the question answered -> the rest
+//                    counted and drawn (taken out, saved, reloaded, redrawn)
 // Google Benchmark has no build for MinGW here, so this program times by
 // itself and prints the median and the spread of the repetitions.
 #include <algorithm>
@@ -79,8 +85,30 @@ bool runTool(const std::wstring& tool, const std::wstring& dir, int entries) {
 }
 
 struct Times {
-    double loginToDrawn = 0, addQuestion = 0, addToDrawn = 0;
+    double loginToDrawn = 0, addQuestion = 0, addToDrawn = 0, searchToDrawn = 0, deleteToDrawn = 0;
 };
+
+// Overrides the search text, to time deletions of other sizes.
+std::wstring g_search;
+
+// Entries are named 项目0000000 upward: this prefix names 1,000 of them.
+std::wstring searchText(int entries) {
+    if (!g_search.empty()) return g_search;
+    return entries <= 1000 ? L"项目000" : L"项目0001";
+}
+
+int matches(const std::wstring& search, int entries) {
+    const std::wstring prefix = L"项目";
+    if (search.rfind(prefix, 0) != 0) return -1;
+    const std::wstring digits = search.substr(prefix.size());
+    int count = 0;
+    wchar_t name[16];
+    for (int e = 0; e < entries; ++e) {
+        swprintf(name, 16, L"%07d", e);
+        if (std::wstring(name).rfind(digits, 0) == 0) ++count;
+    }
+    return count;
+}
 
 bool measure(const std::wstring& tool, int entries, Times& t) {
     App app(settings().vordaExe);
@@ -100,8 +128,8 @@ bool measure(const std::wstring& tool, int entries, Times& t) {
     submit(*login, L"bench", L"bench", false);
     HWND main = app.waitWindow(kMainTitle);
     if (!main) return false;
-    HWND customCount = control(main, L"VordaLabel", kCustomCount);
-    HWND passwordCount = control(main, L"VordaLabel", kPasswordCount);
+    HWND customCount = countLabel(main, true);
+    HWND passwordCount = countLabel(main, false);
     if (!customCount || !passwordCount ||
         !waitFor([&] { return text(customCount) == n && text(passwordCount) == n; }, 120000))
         return false;
@@ -123,6 +151,23 @@ bool measure(const std::wstring& tool, int entries, Times& t) {
     if (!waitFor([&] { return text(passwordCount) == more && rowCount(page->list) == entries + 1; }, 120000))
         return false;
     t.addToDrawn = drawnAt(main) - answered;
+
+    const std::wstring wanted = searchText(entries);
+    const int found = matches(wanted, entries);
+    setText(page->searchBox, wanted);
+    const double searched = nowMs();
+    PostMessageW(page->searchButton, BM_CLICK, 0, 0);
+    if (!waitFor([&] { return static_cast<int>(selectedRows(page->list).size()) == found; }, 600000)) return false;
+    t.searchToDrawn = drawnAt(main) - searched;
+
+    PostMessageW(page->remove, BM_CLICK, 0, 0);
+    auto question = app.waitMessageBox(120000);
+    if (!question || question->text != L"确认要删除选中项吗？") return false;
+    const std::wstring left = std::to_wstring(entries + 1 - found);
+    const double confirmed = nowMs();
+    answer(*question, IDOK);
+    if (!waitFor([&] { return text(passwordCount) == left; }, 3600000)) return false;
+    t.deleteToDrawn = drawnAt(main) - confirmed;
     return true;
 }
 
@@ -151,6 +196,8 @@ int wmain(int argc, wchar_t** argv) {
                 sizes.push_back(std::stoi(a.substr(at, comma - at)));
                 at = comma + 1;
             }
+        } else if (a.rfind(L"--search=", 0) == 0) {
+            g_search = a.substr(9);
         } else if (a.rfind(L"--repetitions=", 0) == 0) {
             repetitions = std::max(1, std::stoi(a.substr(14)));
         } else {
@@ -161,14 +208,14 @@ int wmain(int argc, wchar_t** argv) {
     parseArguments(rc, rest.data());
     if (settings().vordaExe.empty() || tool.empty()) {
         std::fprintf(stderr, "usage: vorda_window_bench --vorda-exe=<vorda.exe> --storetool=<vorda_storetool.exe> "
-                             "[--entries=1000,10000,100000] [--repetitions=3]\n");
+                             "[--entries=1000,10000,100000] [--repetitions=3] [--search=<text>]\n");
         return 2;
     }
     tool = windowsPath(tool);
 
     int failures = 0;
     for (int entries : sizes) {
-        std::vector<double> login, question, add;
+        std::vector<double> login, question, add, search, remove;
         for (int r = 0; r < repetitions; ++r) {
             Times t;
             if (!measure(tool, entries, t)) {
@@ -179,11 +226,15 @@ int wmain(int argc, wchar_t** argv) {
             login.push_back(t.loginToDrawn);
             question.push_back(t.addQuestion);
             add.push_back(t.addToDrawn);
+            search.push_back(t.searchToDrawn);
+            remove.push_back(t.deleteToDrawn);
         }
         if (login.empty()) continue;
         report("login_to_drawn", entries, login);
         report("add_question", entries, question);
         report("add_to_drawn", entries, add);
+        report("search_to_drawn", entries, search);
+        report("delete_to_drawn", entries, remove);
         std::fflush(stdout);
     }
     return failures == 0 ? 0 : 1;

@@ -54,8 +54,9 @@ void deleteSelectedEntries(MainWindow& w, const LibraryDescriptor& lib) {
         if (lib.reloadWhenDeleteDeclined) saveAndReload(w, lib);
         return;
     }
-    // Each deletion moves the rows below it up by one.
-    for (std::size_t j = 0; j < selected.size(); ++j) list.deleteRow(selected[j] - static_cast<int>(j));
+    // The rows that deleting one by one at s[j] - j leaves, in one pass: one
+    // at a time, each deletion redrew the list and reapplied the selection.
+    list.deleteRows(selected);
     saveAndReload(w, lib);
 }
 
@@ -68,14 +69,15 @@ void searchEntries(MainWindow& w, const LibraryDescriptor& lib) {
     // Taking the focus from the search box may put the hint back into it first.
     list.focus();
     const std::string wanted = (w.*lib.searchBox).text();
-    const int rows = list.rowCount();
-    if (wanted.empty() || rows == 0) return;
-    for (int i = 0; i < rows; ++i) {
-        if (text::findAtCharStart(list.cellView(i, 0), wanted) == std::string::npos) continue;
-        list.focus();
-        list.ensureVisible(i);
-        list.select(i);
-    }
+    std::span<const ui::Row> rows = list.rowsView();
+    if (wanted.empty() || rows.empty()) return;
+    std::vector<int> matches;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (text::findAtCharStart(rows[i][0], wanted) != std::string_view::npos) matches.push_back(static_cast<int>(i));
+    if (matches.empty()) return;
+    list.focus();
+    // All at once: a redraw and a scroll for each match took seconds.
+    list.selectAndScroll(matches);
 }
 
 void copyField(MainWindow& w, const LibraryDescriptor& lib, int column) {

@@ -29,13 +29,50 @@ std::vector<std::string_view> splitPieces(std::string_view text, std::string_vie
     return pieces;
 }
 
-std::string libraryText(const ui::ListView& list, int columns) {
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines = splitPieces(text, "\n");
+    // Only a line that an LF ended loses the CR before it.
+    const bool lastEnded = !text.empty() && text.back() == '\n';
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if ((i + 1 < lines.size() || lastEnded) && lines[i].ends_with('\r')) lines[i].remove_suffix(1);
+    return lines;
+}
+
+std::string importedText(std::string_view bytes) {
+    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF", kUtf16Mark = "\xFF\xFE";
     std::string out;
-    const int rows = list.rowCount();
-    for (int r = 0; r < rows; ++r) {
+    bool multiByte = false;
+    if (bytes.starts_with(kUtf8Mark)) {
+        out = text::gbFromUtf8(bytes.substr(kUtf8Mark.size()));
+    } else if (bytes.starts_with(kUtf16Mark)) {
+        bytes.remove_prefix(kUtf16Mark.size());
+        std::u16string units(bytes.size() / 2, u'\0');
+        for (std::size_t i = 0; i < units.size(); ++i)
+            units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                             static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+        out = text::gbFromUtf16(units);
+    } else if (text::isUtf8(bytes, &multiByte) && multiByte) {
+        out = text::gbFromUtf8(bytes);
+    } else {
+        out = bytes;
+    }
+    // The program's texts end at a zero byte, as window texts do.
+    if (const std::size_t zero = out.find('\0'); zero != std::string::npos) out.resize(zero);
+    return out;
+}
+
+std::string libraryText(const ui::ListView& list, int columns) {
+    std::span<const ui::Row> rows = list.rowsView();
+    std::size_t bytes = 0;
+    for (const ui::Row& row : rows)
+        for (int k = 0; k < columns && k < static_cast<int>(row.size()); ++k) bytes += row[static_cast<std::size_t>(k)].size();
+    std::string out;
+    out.reserve(bytes + rows.size() * (static_cast<std::size_t>(columns) * 2 + 2));
+    for (const ui::Row& row : rows) {
         for (int k = 0; k < columns; ++k) {
-            std::string cell = list.cell(r, k);
-            out += cell.empty() ? std::string(" ") : cell;
+            const std::string_view cell = k < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(k)] : std::string_view();
+            if (cell.empty()) out += ' ';
+            else out += cell;
             out += '\t';
         }
         out += "\r\n";
@@ -71,23 +108,23 @@ void importLibrary(MainWindow& w) {
     if (dialog.open()) {
         std::string bytes;
         platform::fileSystem().readAll(dialog.fileName, bytes);
-        std::string_view text(bytes);
-        text = text.substr(0, text.find('\0'));
-        std::vector<std::string> fields;
-        for (int k = 0; k < lib->dataFields; ++k) fields.push_back(storage::fieldName(k + 1));
+        const std::string text = importedText(bytes);
+        bytes = std::string();
         ui::Backend& b = w.backend();
         if (!storage::openStore(lib->storeFile)) {
             mainwindow::showCannotOpenStore(b, lib->storeFile);
             told = true;
         } else {
-            for (std::string_view line : splitPieces(text, "\r\n")) {
+            std::vector<int> fields;
+            for (int k = 0; k < lib->dataFields; ++k) fields.push_back(RecordStore::fieldIndex(storage::fieldName(k + 1)));
+            for (std::string_view line : splitLines(text)) {
                 // An empty line holds no entry.
                 if (line.empty()) continue;
                 const std::vector<std::string_view> pieces = splitPieces(line, "\t");
                 RecordStore::addBlank();
                 // Missing pieces leave their fields empty.
                 for (std::size_t k = 0; k < fields.size() && k < pieces.size(); ++k)
-                    RecordStore::write(fields[k], std::string(pieces[k]));
+                    RecordStore::write(fields[k], pieces[k]);
             }
             // All lines reach the file in one commit, or none do.
             if (!RecordStore::close()) {

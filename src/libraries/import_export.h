@@ -1,5 +1,6 @@
 #pragma once
-// The library text file: tab-separated cells, CR LF after every row, GBK.
+// The library text file: tab-separated cells, CR LF after every row. Export
+// writes the program's own text (GB18030); import also reads UTF-8 and UTF-16.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,17 @@ namespace vorda::libraries {
 // row give an empty piece; what follows the last separator is a piece only when
 // it is not empty.
 std::vector<std::string_view> splitPieces(std::string_view text, std::string_view separator);
+
+// The lines of a text: each ends at LF, and a CR right before that LF is not
+// part of it; otherwise as splitPieces. A lone CR is text.
+std::vector<std::string_view> splitLines(std::string_view text);
+
+// The bytes of an imported file as the program's text, ending before the
+// first zero character: UTF-8 when it starts with the UTF-8 byte order mark or
+// is valid UTF-8 with at least one character of two bytes or more, UTF-16 LE
+// when it starts with that byte order mark, else the program's own (GB18030,
+// so a GBK file reads as it always has).
+std::string importedText(std::string_view bytes);
 
 // The export text of a list: every cell (" " when empty) followed by TAB, the
 // untitled last column included, CR LF after every row.

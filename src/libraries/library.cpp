@@ -99,6 +99,8 @@ const LibraryDescriptor& customLibrary() {
         {&W::超级按钮5, &W::超级按钮7, &W::超级按钮3, &W::超级按钮8, &W::超级按钮6, &W::超级按钮9},
         // The row captioned "自定义库已存 " shows this library's count.
         &W::透明标签18,
+        &W::透明标签22,
+        &MainWindow::customCountPlace,
         &W::加载按钮,
         &W::刷新按钮,
         &W::超级按钮4,
@@ -123,6 +125,8 @@ const LibraryDescriptor& passwordLibrary() {
         {&W::超级按钮13, &W::超级按钮14, &W::超级按钮15, &W::超级按钮16, &W::超级按钮17},
         // The row captioned "密码库已存 " shows this library's count.
         &W::透明标签4,
+        &W::透明标签21,
+        &MainWindow::passwordCountPlace,
         &W::加载按钮1,
         &W::刷新按钮1,
         &W::超级按钮18,
@@ -143,11 +147,22 @@ const LibraryDescriptor* libraryOnPage(int page) {
     return nullptr;
 }
 
+void showEntryCount(MainWindow& w, const LibraryDescriptor& lib, std::size_t count) {
+    const ui::Label& label = w.*lib.countLabel;
+    const mainwindow::CountPlace& place = w.*lib.countPlace;
+    const std::string text = std::to_string(count);
+    const int width = text.size() <= 3 ? place.width : std::max(place.width, label.textWidth(text));
+    label.setText(text);
+    if (label.width() != width) label.setWidth(width);
+    const ui::Label& unit = w.*lib.countUnit;
+    if (unit.left() != place.unitLeft + width - place.width) unit.setLeft(place.unitLeft + width - place.width);
+}
+
 bool loadLibrary(MainWindow& w, const LibraryDescriptor& lib, bool reportFailure) {
     if (!storage::openStore(lib.storeFile)) {
         if (reportFailure) mainwindow::showCannotOpenStore(w.backend(), lib.storeFile);
         // The count must not claim entries the list does not show.
-        (w.*lib.countLabel).setText(std::to_string((w.*lib.list).rowCount()));
+        showEntryCount(w, lib, (w.*lib.list).rowsView().size());
         return false;
     }
     const int records = RecordStore::recordCount();
@@ -180,7 +195,7 @@ bool loadLibrary(MainWindow& w, const LibraryDescriptor& lib, bool reportFailure
     }
     list.setRows(std::move(rows));
     w.*lib.loaded = {digest.value(), RecordStore::version()};
-    (w.*lib.countLabel).setText(std::to_string(records > 1 ? records - 1 : 0));
+    showEntryCount(w, lib, records > 1 ? static_cast<std::size_t>(records - 1) : 0);
     RecordStore::close();
     return true;
 }

@@ -23,6 +23,8 @@ struct LibraryDescriptor {
     std::vector<Member<ui::Edit>> edits;          // one per data column
     std::vector<Member<ui::Button>> copyButtons;  // one per data column
     Member<ui::Label> countLabel;
+    Member<ui::Label> countUnit;  // "条记录", beside the count
+    mainwindow::CountPlace MainWindow::*countPlace;
     Member<ui::Button> loadButton;
     Member<ui::Button> saveButton;
     Member<ui::Button> addButton;
@@ -54,6 +56,10 @@ bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib);
 // The working-copy rule: after the list changed, save and reload. One action
 // tells the user about the file at most once.
 void saveAndReload(MainWindow& w, const LibraryDescriptor& lib);
+
+// Writes count into the library's count label: up to three digits in the
+// label as designed, a longer number in a label as wide as it takes.
+void showEntryCount(MainWindow& w, const LibraryDescriptor& lib, std::size_t count);
 
 // Binds the hidden load and save buttons and the editing events of both libraries.
 void bindLibraryEvents(MainWindow& w);

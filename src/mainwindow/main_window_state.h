@@ -15,6 +15,13 @@ struct LoadedEntries {
     std::string version;       // of the store file they were read from; empty: not known
 };
 
+// A count label's designed width and the designed left of the "条记录" label
+// beside it: a count too long for the label widens it and moves the other.
+struct CountPlace {
+    int width = 0;
+    int unitLeft = 0;
+};
+
 struct MainWindow : MainWindowControls {
     ui::FileDialog 通用对话框1;  // export
     ui::FileDialog 通用对话框2;  // import
@@ -24,6 +31,9 @@ struct MainWindow : MainWindowControls {
     // since, as another running instance may have changed them.
     LoadedEntries customEntries;
     LoadedEntries passwordEntries;
+
+    CountPlace customCountPlace;
+    CountPlace passwordCountPlace;
 
     ui::Backend& backend() const { return window.backend(); }
 };

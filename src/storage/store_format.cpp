@@ -124,8 +124,8 @@ bool sameFieldName(std::string_view a, std::string_view b) {
     std::size_t pos = 0;
     while (pos < a.size()) {
         std::size_t len = text::charLength(a, pos);
-        if (len == 2) {
-            if (a[pos] != b[pos] || a[pos + 1] != b[pos + 1]) return false;
+        if (len > 1) {
+            if (a.compare(pos, len, b, pos, len) != 0) return false;
         } else if (lowerAscii(static_cast<unsigned char>(a[pos])) !=
                    lowerAscii(static_cast<unsigned char>(b[pos]))) {
             return false;

@@ -149,6 +149,8 @@ public:
     virtual void setRect(ControlId c, const Rect& r) = 0;
     virtual void setTextColor(ControlId c, Color color) = 0;  // link labels: the normal colour
     virtual Color textColor(ControlId c) = 0;
+    // The width in pixels that text takes in the control's font.
+    virtual int textWidth(ControlId c, const std::string& text) = 0;
     virtual void setFocus(ControlId c) = 0;
     virtual bool hasFocus(ControlId c) = 0;
 
@@ -175,6 +177,9 @@ public:
     virtual void setCell(ControlId c, int row, int column, const std::string& text) = 0;
     virtual void insertRow(ControlId c, int at) = 0;  // an empty row
     virtual void deleteRow(ControlId c, int row) = 0;
+    // Takes the rows (ascending, numbered as before the call) out in one pass
+    // and one redraw; the rows that stay keep their order and selection.
+    virtual void deleteRows(ControlId c, std::span<const int> rows) = 0;
     virtual void setRows(ControlId c, std::vector<Row> rows) = 0;  // replaces all rows, none selected
     // Empties the list and hands its rows over, so that a refill can reuse
     // their memory.
@@ -189,6 +194,9 @@ public:
     virtual void setStateImage(ControlId c, int row, int image) = 0;
     virtual int hitTest(ControlId c, int x, int y) = 0;  // -1 when no row is there
     virtual void ensureVisible(ControlId c, int row) = 0;
+    // Adds the rows (ascending) to the selection and scrolls as ensureVisible
+    // on each of them in turn would, in one redraw: the last ends in view.
+    virtual void selectAndScroll(ControlId c, std::span<const int> rows) = 0;
 
     // Canvases.
     virtual void clearCanvas(ControlId c) = 0;
@@ -234,6 +242,7 @@ public:
     void setHeight(int v) const { auto r = b_->rect(id_); r.height = v; b_->setRect(id_, r); }
     void setTextColor(Color c) const { b_->setTextColor(id_, c); }
     Color textColor() const { return b_->textColor(id_); }
+    int textWidth(const std::string& t) const { return b_->textWidth(id_, t); }
     void focus() const { b_->setFocus(id_); }
     bool hasFocus() const { return b_->hasFocus(id_); }
     void on(EventKind kind, Handler h) const { b_->on(id_, kind, std::move(h)); }
@@ -289,6 +298,7 @@ public:
     void setCell(int r, int c, const std::string& t) const { b_->setCell(id_, r, c, t); }
     void insertRow(int at) const { b_->insertRow(id_, at); }
     void deleteRow(int r) const { b_->deleteRow(id_, r); }
+    void deleteRows(std::span<const int> rows) const { b_->deleteRows(id_, rows); }
     void setRows(std::vector<Row> rows) const { b_->setRows(id_, std::move(rows)); }
     std::vector<Row> takeRows() const { return b_->takeRows(id_); }
     std::span<const Row> rowsView() const { return b_->rowsView(id_); }
@@ -305,6 +315,7 @@ public:
     void setStateImage(int r, int image) const { b_->setStateImage(id_, r, image); }
     int hitTest(int x, int y) const { return b_->hitTest(id_, x, y); }
     void ensureVisible(int r) const { b_->ensureVisible(id_, r); }
+    void selectAndScroll(std::span<const int> rows) const { b_->selectAndScroll(id_, rows); }
 };
 
 class Canvas : public Control {

@@ -145,6 +145,18 @@ TEST_F(ProbeTest, InsertingAndDeletingRowsKeepsTheSelectionOnItsRows) {
     EXPECT_EQ(cell(app(), list, 1, 0), L"new");
 }
 
+TEST_F(ProbeTest, RowsDeletedAndSelectedManyAtATime) {
+    HWND bulk = button(L"批量");
+    click(bulk);
+    ASSERT_TRUE(waitLog(L"B 0,250 500 r1,r999;S 0,10,20,250,490;")) << utf8(log());
+    // As ensureVisible on each row in turn: the last one at the bottom.
+    const int perPage = static_cast<int>(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0));
+    EXPECT_EQ(SendMessageW(list, LVM_GETTOPINDEX, 0, 0), 490 - perPage + 1);
+    click(bulk);
+    ASSERT_TRUE(waitLog(L"U 0,3,10,20,250,490;")) << utf8(log());
+    EXPECT_EQ(SendMessageW(list, LVM_GETTOPINDEX, 0, 0), 3);
+}
+
 TEST_F(ProbeTest, PlainClickOnARowIsAClickAfterTheSelectionAndNoRelease) {
     const POINT p = rowPoint(2);
     clearLog();
@@ -415,11 +427,17 @@ TEST_F(ProbeTest, ClipboardHoldsUnicodeAndGbkTextAndStaysOutOfHistory) {
     } close;
     HANDLE u = GetClipboardData(CF_UNICODETEXT);
     ASSERT_TRUE(u);
-    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(u))), L"密码abc");
+    // The exact text as Unicode; other programs read the plain text in code
+    // page 936, which has no ä, ö, ✓ or 🔑.
+    const std::wstring copied = L"密码abcPässwörd€🔑✓";
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(u))), copied);
     GlobalUnlock(u);
     HANDLE a = GetClipboardData(CF_TEXT);
     ASSERT_TRUE(a);
-    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(a))), "\xC3\xDC\xC2\xEB" "abc");
+    char plain[64] = {};
+    WideCharToMultiByte(936, 0, copied.c_str(), -1, plain, sizeof plain, nullptr, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(a))), plain);
+    EXPECT_EQ(std::string(plain).substr(0, 7), "\xC3\xDC\xC2\xEB" "abc");
     GlobalUnlock(a);
     for (const wchar_t* name : {L"CanIncludeInClipboardHistory", L"CanUploadToCloudClipboard"}) {
         HANDLE d = GetClipboardData(RegisterClipboardFormatW(name));

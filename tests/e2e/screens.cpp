@@ -31,6 +31,15 @@ HWND controlIn(HWND top, HWND parent, const std::wstring& cls, Box where) {
     return nullptr;
 }
 
+HWND countLabel(HWND main, bool custom) {
+    const Box at = custom ? main_form::kCustomCount : main_form::kPasswordCount;
+    for (HWND h : controls(main, L"VordaLabel")) {
+        const Box b = boxOf(main, h);
+        if (b.x == at.x && b.y == at.y && b.height == at.height) return h;
+    }
+    return nullptr;
+}
+
 std::optional<LibraryPage> libraryPage(HWND main, bool custom) {
     using namespace main_form;
     LibraryPage p;

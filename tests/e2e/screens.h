@@ -67,6 +67,10 @@ inline constexpr Box kChangePassword{487, 96, 57, 32};
 // The descendant of parent with that class at that place of top's client area.
 HWND controlIn(HWND top, HWND parent, const std::wstring& cls, Box where);
 
+// A library's count label (custom: the one on the "自定义库已存 " row), found
+// by its place alone: it widens for numbers of more than three digits.
+HWND countLabel(HWND main, bool custom);
+
 // One library page of MainWindow.
 struct LibraryPage {
     HWND page = nullptr;

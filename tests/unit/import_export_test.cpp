@@ -231,6 +231,25 @@ TEST(SplitPieces, FollowsTheSplitRule) {
     }
 }
 
+TEST(SplitLines, EndsALineAtLfAndDropsTheCrBeforeIt) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\nb", {"a", "b"}},
+        {"a\r\r\nb", {"a\r", "b"}},
+        {"a\rb\r", {"a\rb\r"}},
+        {"\n\r\n", {"", ""}},
+        {"a\n\nb", {"a", "", "b"}},
+    };
+    for (const auto& [text, lines] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        const auto got = splitLines(text);
+        EXPECT_EQ(std::vector<std::string>(got.begin(), got.end()), lines);
+    }
+}
+
 TEST_F(ImportExportTest, ExportThenImportAppendsCopiesOfTheEntries) {
     for (int page : {kCustomPage, kPasswordPage}) {
         for (Trigger trigger : {Trigger::Button, Trigger::Menu}) {
@@ -271,8 +290,12 @@ TEST_F(ImportExportTest, ImportAppendsOneEntryPerLine) {
         {"custom row with its untitled cell", kCustomPage, "1\t2\t3\t4\t5\t6\t7\t\r\n", {{"1", "2", "3", "4", "5", "6"}}},
         {"last line without CR LF", kPasswordPage, "a\tb\tc\td\te\r\nf\tg\th\ti\tj",
          {{"a", "b", "c", "d", "e"}, {"f", "g", "h", "i", "j"}}},
-        {"LF line ends make one line", kPasswordPage, "a\tb\tc\td\te\nf\tg\th\ti\tj\n",
-         {{"a", "b", "c", "d", "e\nf"}}},
+        // Files from editors that end lines in LF alone.
+        {"LF line ends", kPasswordPage, "a\tb\tc\td\te\nf\tg\th\ti\tj\n",
+         {{"a", "b", "c", "d", "e"}, {"f", "g", "h", "i", "j"}}},
+        {"LF and CR LF mixed", kPasswordPage, "a\tb\tc\td\te\r\nf\tg\th\ti\tj\nk\tl\tm\tn\to",
+         {{"a", "b", "c", "d", "e"}, {"f", "g", "h", "i", "j"}, {"k", "l", "m", "n", "o"}}},
+        {"a lone CR is text", kPasswordPage, "a\rb\tc\r\r\n", {{"a\rb", "c\r", "", "", ""}}},
         {"a TAB inside a cell shifts the rest", kPasswordPage, "x\ty\tb\tc\td\te\t \t\r\n",
          {{"x", "y", "b", "c", "d"}}},
         {"the text ends at a zero byte", kPasswordPage, std::string("a\tb\tc\td\te\r\n\0f\tg\th\ti\tj\r\n", 24),
@@ -308,6 +331,58 @@ TEST_F(ImportExportTest, ImportAppendsOneEntryPerLine) {
     dir.fs().put("C:\\in\\lib.txt", "1\t2\t3\t4\t5\t6\t7\t8\r\n");
     importFrom("C:\\in\\lib.txt");
     EXPECT_EQ(dataRecords().at(1), (Row{"1", "2", "3", "4", "5", "6", ""}));
+}
+
+TEST_F(ImportExportTest, ImportReadsUtf8Utf16AndGbkFiles) {
+    const std::string line = "Pässwörd€🔑\t中文\t✓\tb\tc\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (const char16_t unit : text::utf16FromUtf8(line)) {
+        utf16 += static_cast<char>(unit & 0xFF);
+        utf16 += static_cast<char>(unit >> 8);
+    }
+    const Row wanted = {text::gbFromUtf8("Pässwörd€🔑"), GB("中文"), GB("✓"), "b", "c"};
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Rows appended;
+    };
+    const Case cases[] = {
+        {"UTF-8 with its byte order mark", "\xEF\xBB\xBF" + line, {wanted}},
+        {"UTF-8 without it", line, {wanted}},
+        {"UTF-8 with LF line ends", "中文\ta\tb\tc\td\n✓\te\tf\tg\th\n",
+         {{GB("中文"), "a", "b", "c", "d"}, {GB("✓"), "e", "f", "g", "h"}}},
+        {"UTF-16 LE with its byte order mark", utf16, {wanted}},
+        {"GBK, as the export of before wrote it", GB("中文") + "\t" + GB("名称") + "\tx\ty\tz\t \t\r\n",
+         {{GB("中文"), GB("名称"), "x", "y", "z"}}},
+        {"ASCII only", "a\tb\tc\td\te\r\n", {{"a", "b", "c", "d", "e"}}},
+        {"bytes that are no UTF-8 read as they are", "\xC3\xDC\xC2\xEB\xE9\tb\tc\td\te\r\n",
+         {{"\xC3\xDC\xC2\xEB\xE9", "b", "c", "d", "e"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeStores(kCustomEntries, kPasswordEntries);
+        openMain();
+        showPage(kPasswordPage);
+        dir.fs().put("C:\\in\\lib.txt", c.bytes);
+        importFrom("C:\\in\\lib.txt");
+        EXPECT_EQ(passwordEntries(), concat(kPasswordEntries, c.appended));
+        nextRun();
+    }
+}
+
+TEST_F(ImportExportTest, EveryCharacterSurvivesExportAndImport) {
+    const Row entry = {text::gbFromUtf8("Pässwörd€🔑"), text::gbFromUtf8("✓ ok 😀"), GB("中文"),
+                       text::gbFromUtf8("ä ö ü"), text::gbFromUtf8("€")};
+    writeStores({}, {entry});
+    openMain();
+    showPage(kPasswordPage);
+    exportTo("C:\\out\\lib");
+    // The program's own bytes, as a GBK file was: no byte order mark.
+    const std::optional<std::string> written = file("C:\\out\\lib.txt");
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, entry[0] + "\t" + entry[1] + "\t" + entry[2] + "\t" + entry[3] + "\t" + entry[4] + "\t \t\r\n");
+    importFrom("C:\\out\\lib.txt");
+    EXPECT_EQ(passwordEntries(), (Rows{entry, entry}));
 }
 
 TEST_F(ImportExportTest, ImportWithNothingToReadStillReloadsTheList) {

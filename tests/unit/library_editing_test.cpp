@@ -258,6 +258,31 @@ TEST_F(LibraryEditingTest, DeletingRemovesExactlyTheSelectedRows) {
     }
 }
 
+TEST_F(LibraryEditingTest, DeletingManyRowsLeavesWhatDeletingThemOneByOneLeaves) {
+    const std::vector<std::vector<int>> selections = {
+        {0}, {9}, {0, 9}, {3, 4, 5, 6}, {0, 2, 4, 6, 8}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+    };
+    const LibraryDescriptor& lib = passwordLibrary();
+    const std::vector<std::string> names = {"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9"};
+    for (const auto& selection : selections) {
+        SCOPED_TRACE(::testing::PrintToString(selection));
+        start(lib, entriesNamed(lib, names));
+        select(lib, selection);
+        // Row s[j] - j, one at a time.
+        std::vector<std::string> left = names;
+        for (std::size_t j = 0; j < selection.size(); ++j)
+            left.erase(left.begin() + (selection[j] - static_cast<int>(j)));
+
+        expectDeleteQuestion(kOk);
+        clickDelete(lib);
+        expectScriptDone();
+
+        EXPECT_EQ(storedEntries(lib), entriesNamed(lib, left));
+        EXPECT_EQ(shown(lib), entriesNamed(lib, left));
+        EXPECT_TRUE(list(lib).selectedRows().empty());
+    }
+}
+
 TEST_F(LibraryEditingTest, DeletingWithNothingSelectedAsksNothing) {
     for (const Lib& l : kLibs) {
         SCOPED_TRACE(l.name);

@@ -107,6 +107,34 @@ TEST_F(LibraryPersistenceTest, CreationLoadsBothLibrariesIntoTheirOwnCountRows) 
     EXPECT_LE(std::abs(w().透明标签19.top() - w().透明标签4.top()), 1);
 }
 
+TEST_F(LibraryPersistenceTest, ACountLongerThanThreeDigitsWidensItsLabelAndMovesTheUnitBeside) {
+    writeStores();
+    openMain();
+    for (const Lib& l : kLibs) {
+        const LibraryDescriptor& lib = l.get();
+        const ui::Label& count = countLabel(lib);
+        const ui::Label& unit = w().*lib.countUnit;
+        const int designedWidth = count.width(), designedUnitLeft = unit.left();
+        ASSERT_EQ(count.left() + designedWidth, designedUnitLeft);
+        // Back to 999 last: the label shrinks to its design again.
+        for (int n : {0, 999, 1000, 100000, 999}) {
+            SCOPED_TRACE(std::string(l.name) + ", " + std::to_string(n) + " entries");
+            writeEntries(lib, entries(n, lib.dataFields));
+            load(lib);
+            const std::string shown = std::to_string(n);
+            EXPECT_EQ(count.text(), shown);
+            if (n < 1000) {
+                EXPECT_EQ(count.width(), designedWidth);
+                EXPECT_EQ(unit.left(), designedUnitLeft);
+            } else {
+                EXPECT_GE(count.width(), count.textWidth(shown));
+                EXPECT_GT(count.width(), designedWidth);
+                EXPECT_EQ(unit.left(), count.left() + count.width());
+            }
+        }
+    }
+}
+
 TEST_F(LibraryPersistenceTest, LoadRebuildsTheListFromTheFileAndKeepsTheEditBoxes) {
     for (const Lib& l : kLibs) {
         SCOPED_TRACE(l.name);

@@ -27,6 +27,7 @@ const Lib kLibs[] = {{"custom", customLibrary}, {"password", passwordLibrary}};
 
 const std::string kZhong = "\xD6\xD0";  // 中
 const std::string kWen = "\xCE\xC4";    // 文
+const std::string kKey = "\x94\x39\xE4\x37";  // 🔑, four bytes
 
 std::string times(const std::string& s, int n) {
     std::string out;
@@ -46,7 +47,7 @@ struct OddText {
     std::string stored;   // what the store keeps of it; empty: the add is refused
     bool foundWhole;      // a search for the text selects the entry
     bool foundFirst99;    // a search for its first 99 bytes does
-    bool splitsOnImport;  // the stored text holds TAB or CR LF
+    bool splitsOnImport;  // the stored text holds TAB or a line end
 };
 
 std::vector<OddText> oddTexts() {
@@ -69,6 +70,12 @@ std::vector<OddText> oddTexts() {
         {"5000 double-byte bytes after one ASCII", "x" + times(kZhong, 2500), "x" + times(kZhong, 49), false,
          true, false},
         {"ASCII then a double-byte character over byte 100", x99 + kZhong, x99, false, true, false},
+        // Four-byte characters around the limit: never cut or found in half.
+        {"four-byte character over byte 100", x99.substr(0, 97) + kKey, x99.substr(0, 97), false, false, false},
+        {"four-byte characters up to byte 100", times(kKey, 25), times(kKey, 25), true, false, false},
+        {"four-byte character at bytes 101 to 104", times(kKey, 26), times(kKey, 25), false, false, false},
+        {"bytes that form four-byte shapes across characters", "\x81\x30" + kKey + "\x81\x30", "\x81\x30" + kKey + "\x81\x30",
+         true, true, false},
         // Odd-length and invalid GBK: bytes that start or form no character
         // count as one byte each.
         {"lead byte at the end", kZhong + kWen + "\xD6", kZhong + kWen + "\xD6", true, true, false},
@@ -90,7 +97,8 @@ std::vector<OddText> oddTexts() {
         {"CR LF inside", "a\r\nb", "a\r\nb", true, true, true},
         {"only TAB and CR LF", "\t\r\n", "\t\r\n", true, true, true},
         {"TAB as byte 100", x99 + "\t", x99 + "\t", true, true, true},
-        {"lone LF and CR", "a\nb\rc", "a\nb\rc", true, true, false},
+        {"lone LF and CR", "a\nb\rc", "a\nb\rc", true, true, true},
+        {"lone CR", "a\rb", "a\rb", true, true, false},
         // The cut leaves the CR without its LF.
         {"CR LF over byte 100", x99 + "\r\n", x99 + "\r", false, true, false},
     };
@@ -222,7 +230,7 @@ void OddInputTest::runThrough(const LibraryDescriptor& lib, const OddText& c) {
     ASSERT_GE(imported.size(), wanted.size());
     EXPECT_EQ(Rows(imported.begin(), imported.begin() + static_cast<std::ptrdiff_t>(wanted.size())), wanted)
         << "the import changed entries it should have left alone";
-    // A TAB or CR LF in a cell moves the later cells, so only what follows
+    // A TAB or line end in a cell moves the later cells, so only what follows
     // from the split rule is known: the list still equals the store.
     if (!c.splitsOnImport) {
         EXPECT_EQ(imported, concat(wanted, filledWithSpaces(wanted)));

@@ -199,6 +199,8 @@ TEST_F(RecordStoreTest, CreateValidatesTheSchema) {
         // Trail bytes 0x41 'A' and 0x61 'a' belong to two different characters.
         {"GBK characters differing in a letter-like trail", testing::textFields({"\x81\x41", "\x81\x61"}),
          true},
+        {"four-byte characters differing after the first byte",
+         testing::textFields({"\x81\x30\x81\x30", "\x81\x31\x81\x30"}), true},
         {"distinct", testing::textFields({"a", "b", "c"}), true},
     };
     for (const Case& c : cases) {

@@ -317,6 +317,17 @@ Color MemoryBackend::textColor(ControlId c) {
     return n ? n->textColor : kBlack;
 }
 
+int MemoryBackend::textWidth(ControlId c, const std::string& text) {
+    if (!live(c, "textWidth")) return 0;
+    int width = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = text::charLength(text, at);
+        width += length == 1 ? kNarrowCharWidth : kWideCharWidth;
+        at += length;
+    }
+    return width;
+}
+
 void MemoryBackend::setFocus(ControlId c) {
     if (live(c, "setFocus")) moveFocus(c);
 }
@@ -411,6 +422,25 @@ void MemoryBackend::deleteRow(ControlId c, int row) {
     n->rowStates.erase(n->rowStates.begin() + row);
 }
 
+void MemoryBackend::deleteRows(ControlId c, std::span<const int> rows) {
+    Node* n = listNode(c, "deleteRows");
+    if (!n) return;
+    std::vector<bool> gone(n->rows.size());
+    for (int r : rows)
+        if (r >= 0 && r < static_cast<int>(gone.size())) gone[static_cast<std::size_t>(r)] = true;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n->rows.size(); ++i) {
+        if (gone[i]) continue;
+        if (kept != i) {
+            n->rows[kept] = std::move(n->rows[i]);
+            n->rowStates[kept] = n->rowStates[i];
+        }
+        ++kept;
+    }
+    n->rows.resize(kept);
+    n->rowStates.resize(kept);
+}
+
 void MemoryBackend::setRows(ControlId c, std::vector<Row> rows) {
     Node* n = listNode(c, "setRows");
     if (!n) return;
@@ -469,6 +499,16 @@ int MemoryBackend::hitTest(ControlId c, int x, int y) {
 void MemoryBackend::ensureVisible(ControlId c, int row) {
     Node* n = listNode(c, "ensureVisible");
     if (n && row >= 0 && row < static_cast<int>(n->rows.size())) n->scrolledTo = row;
+}
+
+void MemoryBackend::selectAndScroll(ControlId c, std::span<const int> rows) {
+    Node* n = listNode(c, "selectAndScroll");
+    if (!n) return;
+    for (int r : rows) {
+        if (r < 0 || r >= static_cast<int>(n->rows.size())) continue;
+        n->rowStates[static_cast<std::size_t>(r)].selected = true;
+        n->scrolledTo = r;
+    }
 }
 
 // --- canvases, tips, menus -------------------------------------------------

@@ -41,6 +41,9 @@ public:
     static constexpr int kScreenWidth = 1920;
     static constexpr int kScreenHeight = 1080;
     static constexpr int kRowHeight = 19;
+    // textWidth: a single-byte character is narrow, any other wide.
+    static constexpr int kNarrowCharWidth = 8;
+    static constexpr int kWideCharWidth = 16;
     static constexpr int kEscape = 27;
 
     MemoryBackend();
@@ -65,6 +68,7 @@ public:
     void setRect(ControlId c, const Rect& r) override;
     void setTextColor(ControlId c, Color color) override;
     Color textColor(ControlId c) override;
+    int textWidth(ControlId c, const std::string& text) override;
     void setFocus(ControlId c) override;
     bool hasFocus(ControlId c) override;
 
@@ -85,6 +89,7 @@ public:
     void setCell(ControlId c, int row, int column, const std::string& text) override;
     void insertRow(ControlId c, int at) override;
     void deleteRow(ControlId c, int row) override;
+    void deleteRows(ControlId c, std::span<const int> rows) override;
     void setRows(ControlId c, std::vector<Row> rows) override;
     std::vector<Row> takeRows(ControlId c) override;
     std::span<const Row> rowsView(ControlId c) override;
@@ -95,6 +100,7 @@ public:
     void setStateImage(ControlId c, int row, int image) override;
     int hitTest(ControlId c, int x, int y) override;
     void ensureVisible(ControlId c, int row) override;
+    void selectAndScroll(ControlId c, std::span<const int> rows) override;
 
     void clearCanvas(ControlId c) override;
     void writeLine(ControlId c, const std::string& text) override;

@@ -509,6 +509,19 @@ Color Win32Backend::textColor(ControlId c) {
     return n ? n->textColor : kBlack;
 }
 
+int Win32Backend::textWidth(ControlId c, const std::string& text) {
+    Node* n = find(c);
+    if (!n || !n->hwnd) return 0;
+    const std::wstring w = wide(text);
+    HDC dc = GetDC(n->hwnd);
+    HGDIOBJ old = SelectObject(dc, n->font ? static_cast<HGDIOBJ>(n->font) : GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(n->hwnd, dc);
+    return size.cx;
+}
+
 void Win32Backend::setFocus(ControlId c) {
     if (Node* n = find(c); n && n->hwnd) SetFocus(n->hwnd);
 }

@@ -87,9 +87,26 @@ void clearItemState(HWND list, UINT state, UINT which) {
     for (int row : rows) SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&clear));
 }
 
+// Holds a list's drawing while rows change many at a time: one redraw at the
+// end instead of one for each row.
+class Redraw {
+public:
+    explicit Redraw(HWND list) : list_(list) { SendMessageW(list_, WM_SETREDRAW, FALSE, 0); }
+    ~Redraw() {
+        SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(list_, nullptr, FALSE);
+    }
+    Redraw(const Redraw&) = delete;
+    Redraw& operator=(const Redraw&) = delete;
+
+private:
+    HWND list_;
+};
+
 }  // namespace
 
 void Win32Backend::refreshList(Node& n, const std::vector<int>& selection) {
+    Redraw off(n.hwnd);
     SendMessageW(n.hwnd, LVM_SETITEMCOUNT, n.rows.size(), LVSICF_NOSCROLL);
     clearItemState(n.hwnd, LVIS_SELECTED, LVNI_SELECTED);
     for (int row : selection) {
@@ -99,7 +116,6 @@ void Win32Backend::refreshList(Node& n, const std::vector<int>& selection) {
         s.stateMask = LVIS_SELECTED;
         SendMessageW(n.hwnd, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&s));
     }
-    InvalidateRect(n.hwnd, nullptr, FALSE);
 }
 
 int Win32Backend::rowCount(ControlId c) {
@@ -173,6 +189,33 @@ void Win32Backend::deleteRow(ControlId c, int row) {
     }
     n->rows.erase(n->rows.begin() + row);
     n->stateImages.erase(n->stateImages.begin() + row);
+    refreshList(*n, selection);
+}
+
+void Win32Backend::deleteRows(ControlId c, std::span<const int> rows) {
+    Node* n = listNode(c);
+    if (!n || rows.empty()) return;
+    std::vector<bool> gone(n->rows.size());
+    for (int r : rows)
+        if (r >= 0 && r < static_cast<int>(gone.size())) gone[static_cast<std::size_t>(r)] = true;
+    // The rows that stay keep their selection, renumbered.
+    std::vector<int> selection;
+    int removedBefore = 0, next = 0;
+    for (int s : selectedRows(c)) {
+        for (; next < s; ++next) removedBefore += gone[static_cast<std::size_t>(next)];
+        if (!gone[static_cast<std::size_t>(s)]) selection.push_back(s - removedBefore);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n->rows.size(); ++i) {
+        if (gone[i]) continue;
+        if (kept != i) {
+            n->rows[kept] = std::move(n->rows[i]);
+            n->stateImages[kept] = n->stateImages[i];
+        }
+        ++kept;
+    }
+    n->rows.resize(kept);
+    n->stateImages.resize(kept);
     refreshList(*n, selection);
 }
 
@@ -260,6 +303,32 @@ void Win32Backend::ensureVisible(ControlId c, int row) {
     Node* n = listNode(c);
     if (!n || row < 0 || row >= static_cast<int>(n->rows.size())) return;
     SendMessageW(n->hwnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+}
+
+void Win32Backend::selectAndScroll(ControlId c, std::span<const int> rows) {
+    Node* n = listNode(c);
+    if (!n || rows.empty()) return;
+    const int count = static_cast<int>(n->rows.size());
+    // Where ensureVisible on each row in turn would leave the list.
+    const int perPage = std::max(1, static_cast<int>(SendMessageW(n->hwnd, LVM_GETCOUNTPERPAGE, 0, 0)));
+    const int oldTop = static_cast<int>(SendMessageW(n->hwnd, LVM_GETTOPINDEX, 0, 0));
+    int top = oldTop;
+    {
+        Redraw off(n->hwnd);
+        LVITEMW s{};
+        s.state = LVIS_SELECTED;
+        s.stateMask = LVIS_SELECTED;
+        for (int r : rows) {
+            if (r < 0 || r >= count) continue;
+            SendMessageW(n->hwnd, LVM_SETITEMSTATE, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&s));
+            if (r < top) top = r;
+            else if (r >= top + perPage) top = r - perPage + 1;
+        }
+    }
+    // The row that ends at the top when scrolling up, at the bottom when down.
+    if (top < oldTop) SendMessageW(n->hwnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(top), FALSE);
+    if (top > oldTop)
+        SendMessageW(n->hwnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(std::min(count - 1, top + perPage - 1)), FALSE);
 }
 
 // --- events ----------------------------------------------------------------

@@ -100,7 +100,14 @@ bool Win32Backend::setClipboardText(const std::string& text) {
     EmptyClipboard();
     const std::wstring w = wide(text);
     putClipboard(CF_UNICODETEXT, w.c_str(), (w.size() + 1) * sizeof(wchar_t));
-    putClipboard(CF_TEXT, text.c_str(), text.size() + 1);
+    // Programs that read plain text read it in code page 936, where four-byte
+    // characters of ours mean nothing: they get the system's conversion.
+    const int n = WideCharToMultiByte(936, 0, w.c_str(), static_cast<int>(w.size()) + 1, nullptr, 0, nullptr, nullptr);
+    if (n > 0) {
+        std::string plain(static_cast<std::size_t>(n), '\0');
+        WideCharToMultiByte(936, 0, w.c_str(), static_cast<int>(w.size()) + 1, plain.data(), n, nullptr, nullptr);
+        putClipboard(CF_TEXT, plain.c_str(), plain.size());
+    }
     // Keep copied passwords out of clipboard history and the cloud clipboard.
     const DWORD no = 0;
     putClipboard(RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing"), &no, sizeof(no));

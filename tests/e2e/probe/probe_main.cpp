@@ -56,6 +56,7 @@ ui::FormSpec probeForm() {
         cs.push_back(make(Kind::Button, buttons[i][0], "", 10 + (i % 2) * 90, 110 + (i / 2) * 30, 80, 24,
                           text::gbFromUtf8(buttons[i][1])));
     cs.push_back(make(Kind::Button, "insert", "", 10, 300, 80, 24, text::gbFromUtf8("插入")));
+    cs.push_back(make(Kind::Button, "bulk", "", 100, 300, 80, 24, text::gbFromUtf8("批量")));
     ControlSpec psw = make(Kind::Edit, "psw", "", 10, 270, 170, 24);
     psw.password = true;
     cs.push_back(psw);
@@ -166,7 +167,7 @@ void bindProbe(const std::shared_ptr<Probe>& shared) {
         p->add("N");
     });
     p->at("copy").on(EventKind::Click, [p, &b](const ui::Event&) {
-        p->add(b.setClipboardText(text::gbFromUtf8("密码abc")) ? "CB 1" : "CB 0");
+        p->add(b.setClipboardText(text::gbFromUtf8("密码abcPässwörd€🔑✓")) ? "CB 1" : "CB 0");
     });
     for (const char* name : {"open", "save"}) {
         const bool save = std::string(name) == "save";
@@ -201,6 +202,28 @@ void bindProbe(const std::shared_ptr<Probe>& shared) {
         std::string names;
         for (int r = 0; r < list.rowCount(); ++r) names += list.cell(r, 0) + ",";
         p->add("I " + joined(list.selectedRows()) + " " + names);
+    });
+    // First click: 1,000 rows, rows 1, 500 and 501 selected, the even rows
+    // deleted, then 10, 20 and 490 of the rest selected and scrolled to.
+    // Second click: row 3 selected and scrolled to, upward.
+    p->at("bulk").on(EventKind::Click, [p, list, first = std::make_shared<bool>(true)](const ui::Event&) {
+        if (*first) {
+            *first = false;
+            std::vector<ui::Row> rows;
+            for (int i = 0; i < 1000; ++i) rows.push_back({"r" + std::to_string(i)});
+            list.setRows(std::move(rows));
+            for (int r : {1, 500, 501}) list.select(r);
+            std::vector<int> even;
+            for (int i = 0; i < 1000; i += 2) even.push_back(i);
+            list.deleteRows(even);
+            p->add("B " + joined(list.selectedRows()) + " " + std::to_string(list.rowCount()) + " " + list.cell(0, 0) +
+                   "," + list.cell(499, 0));
+            list.selectAndScroll(std::vector<int>{10, 20, 490});
+            p->add("S " + joined(list.selectedRows()));
+        } else {
+            list.selectAndScroll(std::vector<int>{3});
+            p->add("U " + joined(list.selectedRows()));
+        }
     });
     p->at("quit").on(EventKind::Click, [&b](const ui::Event&) { b.quit(); });
     p->at("page").on(EventKind::Click, [p, pages](const ui::Event&) {
