@@ -3,7 +3,7 @@
 //
 //   vorda_window_bench --vorda-exe=<vorda.exe> --storetool=<vorda_storetool.exe>
 //                      [--entries=1000,10000,100000] [--repetitions=3]
-//                      [--search=<text>]
+//                      [--search=<text>] [--screenshot-dir=<dir>]
 //
 // For every N the store files are written by the tool into a fresh directory
 // beside a copy of the program, which then starts and waits for the password.
@@ -134,6 +134,7 @@ bool measure(const std::wstring& tool, int entries, Times& t) {
         !waitFor([&] { return text(customCount) == n && text(passwordCount) == n; }, 120000))
         return false;
     t.loginToDrawn = drawnAt(main) - clicked;
+    if (!settings().screenshotDir.empty()) screenshot(settings().screenshotDir + L"\\main-" + n + L".png");
 
     // The home page is the password library.
     auto page = libraryPage(main, false);

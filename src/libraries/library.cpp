@@ -99,6 +99,7 @@ const LibraryDescriptor& customLibrary() {
         {&W::超级按钮5, &W::超级按钮7, &W::超级按钮3, &W::超级按钮8, &W::超级按钮6, &W::超级按钮9},
         // The row captioned "自定义库已存 " shows this library's count.
         &W::透明标签18,
+        &W::透明标签20,
         &W::透明标签22,
         &MainWindow::customCountPlace,
         &W::加载按钮,
@@ -125,6 +126,7 @@ const LibraryDescriptor& passwordLibrary() {
         {&W::超级按钮13, &W::超级按钮14, &W::超级按钮15, &W::超级按钮16, &W::超级按钮17},
         // The row captioned "密码库已存 " shows this library's count.
         &W::透明标签4,
+        &W::透明标签19,
         &W::透明标签21,
         &MainWindow::passwordCountPlace,
         &W::加载按钮1,
@@ -149,13 +151,25 @@ const LibraryDescriptor* libraryOnPage(int page) {
 
 void showEntryCount(MainWindow& w, const LibraryDescriptor& lib, std::size_t count) {
     const ui::Label& label = w.*lib.countLabel;
+    const ui::Label& unit = w.*lib.countUnit;
     const mainwindow::CountPlace& place = w.*lib.countPlace;
     const std::string text = std::to_string(count);
-    const int width = text.size() <= 3 ? place.width : std::max(place.width, label.textWidth(text));
+    int width = place.width, shift = 0;
+    if (text.size() > 3) {
+        width = std::max(place.width, label.textWidth(text));
+        const ui::Label& caption = w.*lib.countCaption;
+        std::string captionText = caption.text();
+        while (!captionText.empty() && captionText.back() == ' ') captionText.pop_back();
+        const int captionEnd = caption.left() + caption.textWidth(captionText);
+        const int rowEnd = place.unitLeft + width - place.width + unit.textWidth(unit.text());
+        shift = std::clamp(rowEnd - w.图片框3.width(), 0, std::max(0, place.left - captionEnd - 1));
+    }
     label.setText(text);
-    if (label.width() != width) label.setWidth(width);
-    const ui::Label& unit = w.*lib.countUnit;
-    if (unit.left() != place.unitLeft + width - place.width) unit.setLeft(place.unitLeft + width - place.width);
+    const ui::Backend::Rect r = label.backend().rect(label.id());
+    if (r.left != place.left - shift || r.width != width)
+        label.backend().setRect(label.id(), {place.left - shift, r.top, width, r.height});
+    const int unitLeft = place.unitLeft + width - place.width - shift;
+    if (unit.left() != unitLeft) unit.setLeft(unitLeft);
 }
 
 bool loadLibrary(MainWindow& w, const LibraryDescriptor& lib, bool reportFailure) {

@@ -23,7 +23,8 @@ struct LibraryDescriptor {
     std::vector<Member<ui::Edit>> edits;          // one per data column
     std::vector<Member<ui::Button>> copyButtons;  // one per data column
     Member<ui::Label> countLabel;
-    Member<ui::Label> countUnit;  // "条记录", beside the count
+    Member<ui::Label> countCaption;  // before the count
+    Member<ui::Label> countUnit;     // "条记录", after it
     mainwindow::CountPlace MainWindow::*countPlace;
     Member<ui::Button> loadButton;
     Member<ui::Button> saveButton;
@@ -58,7 +59,9 @@ bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib);
 void saveAndReload(MainWindow& w, const LibraryDescriptor& lib);
 
 // Writes count into the library's count label: up to three digits in the
-// label as designed, a longer number in a label as wide as it takes.
+// label as designed, a longer number in a label as wide as it takes, with
+// "条记录" moved right by as much; a row that would then pass the sidebar's
+// edge moves left into the room its caption leaves.
 void showEntryCount(MainWindow& w, const LibraryDescriptor& lib, std::size_t count);
 
 // Binds the hidden load and save buttons and the editing events of both libraries.

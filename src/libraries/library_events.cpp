@@ -12,7 +12,7 @@ constexpr int kVkDelete = 46;
 constexpr int kMenuOffset = 3;
 
 void bindLibrary(MainWindow& w, const LibraryDescriptor& lib) {
-    w.*lib.countPlace = {(w.*lib.countLabel).width(), (w.*lib.countUnit).left()};
+    w.*lib.countPlace = {(w.*lib.countLabel).left(), (w.*lib.countLabel).width(), (w.*lib.countUnit).left()};
     MainWindow* win = &w;
     const LibraryDescriptor* l = &lib;
     auto handle = [win, l](void (*fn)(MainWindow&, const LibraryDescriptor&)) {

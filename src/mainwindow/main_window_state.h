@@ -15,9 +15,10 @@ struct LoadedEntries {
     std::string version;       // of the store file they were read from; empty: not known
 };
 
-// A count label's designed width and the designed left of the "条记录" label
+// A count label's designed place and the designed left of the "条记录" label
 // beside it: a count too long for the label widens it and moves the other.
 struct CountPlace {
+    int left = 0;
     int width = 0;
     int unitLeft = 0;
 };

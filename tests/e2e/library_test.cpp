@@ -1,8 +1,13 @@
 // The password library on its page: adding, updating, deleting (button,
 // Delete key, popup menu), searching, copying a field, and what survives a
-// restart.
+// restart; characters outside GBK, and a thousand entries counted, searched
+// and deleted at once.
+#include <cstdio>
+#include <cstdlib>
 #include <set>
+#include <string>
 
+#include "files_and_dialogs.h"
 #include "fixture.h"
 #include "screens.h"
 
@@ -27,8 +32,20 @@ protected:
         auto p = libraryPage(main_, false);
         ASSERT_TRUE(p);
         page_ = *p;
-        count_ = control(main_, L"VordaLabel", kPasswordCount);
+        count_ = countLabel(main_, false);
         ASSERT_TRUE(count_);
+    }
+
+    // Imports a file written beside the program into the password library.
+    void importFile(const std::string& bytes) {
+        const std::wstring path = app_->path(L"import.txt");
+        ASSERT_TRUE(writeFile(path, bytes));
+        HWND button = control(main_, L"Button", kImportButton);
+        ASSERT_TRUE(button);
+        PostMessageW(button, BM_CLICK, 0, 0);
+        auto dialog = waitFileDialog(*app_, kOpenTitle);
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(choose(*dialog, path));
     }
 
     void fill(const Entry& e) {
@@ -243,6 +260,91 @@ TEST_F(LibraryTest, EntriesSurviveARestart) {
     EXPECT_EQ(row(rows - 2), entry(L"甲"));
     EXPECT_EQ(row(rows - 1), entry(L"乙"));
     EXPECT_TRUE(waitCount(rows));
+}
+
+TEST_F(LibraryTest, APasswordOutsideGbkSurvivesARestartAndACopy) {
+    const std::wstring password = L"Pässwörd€🔑";
+    const std::wstring note = L"✓ 备注 😀";
+    const std::wstring typed[5] = {L"邮箱", L"https://mail.example", L"alice", password, note};
+    for (int i = 0; i < 5; ++i) setText(page_.edits[i], typed[i]);
+    click(page_.addOrUpdate);
+    ASSERT_TRUE(expectBox(*app_, L"确认添加新项目吗？", IDOK));
+    ASSERT_TRUE(waitCount(1));
+
+    app_->kill();
+    app_->start();
+    main_ = app_->waitWindow(kMainTitle);
+    ASSERT_TRUE(main_);
+    findPage();
+    ASSERT_TRUE(waitCount(1));
+    EXPECT_EQ(cell(*app_, page_.list, 0, 3), password);
+    EXPECT_EQ(cell(*app_, page_.list, 0, 4), note);
+    clickRow(*app_, page_.list, 0);
+    ASSERT_TRUE(waitFor([&] { return text(page_.edits[0]) == L"邮箱"; }));
+    EXPECT_EQ(text(page_.edits[3]), password);
+    EXPECT_EQ(text(page_.edits[4]), note);
+
+    HWND copy = controlIn(main_, page_.page, L"Button", kPasswordCopies[3]);
+    ASSERT_TRUE(copy);
+    click(copy);
+    EXPECT_TRUE(waitFor([&] { return clipboardText() == password; }))
+        << utf8(clipboardText().value_or(L"<none>"));
+    EXPECT_TRUE(waitFor([&] { return !app_->window(L"文本复制"); }));
+}
+
+// Names 批量0000 upward, one entry a line, in UTF-8 with LF line ends as
+// editors write it today.
+std::string batch(int from, int count) {
+    std::string out;
+    char line[64];
+    for (int i = from; i < from + count; ++i) {
+        std::snprintf(line, sizeof line, "\xE6\x89\xB9\xE9\x87\x8F%04d\turl\tuser\tpw%d\tnote\n", i, i);
+        out += line;
+    }
+    return out;
+}
+
+TEST_F(LibraryTest, ThousandsOfEntriesAreCountedInFullSearchedAndDeletedAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(importFile(batch(0, 1008)));
+    ASSERT_TRUE(waitCount(1008)) << utf8(text(count_));
+    EXPECT_EQ(cell(*app_, page_.list, 1007, 0), L"批量1007");
+    EXPECT_EQ(cell(*app_, page_.list, 0, 4), L"note") << "no CR or LF in the last cell";
+    // The whole number shows, and "条记录" stands right after it.
+    HWND unit = nullptr;
+    for (HWND h : controls(main_, L"VordaLabel"))
+        if (text(h) == L"条记录" && std::abs(boxOf(main_, h).y - boxOf(main_, count_).y) <= 1) unit = h;
+    ASSERT_TRUE(unit);
+    const Box number = boxOf(main_, count_), after = boxOf(main_, unit);
+    EXPECT_GT(number.width, kPasswordCount.width);
+    EXPECT_EQ(number.x + number.width, after.x);
+    HDC dc = GetDC(count_);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(count_, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, L"1008", 4, &size);
+    SelectObject(dc, old);
+    ReleaseDC(count_, dc);
+    EXPECT_GE(number.width, size.cx) << "the count is cut";
+    if (!settings().screenshotDir.empty()) {
+        SetCursorPos(0, 0);
+        paintSettled(main_);
+        screenshot(settings().screenshotDir + L"\\count-1008.png");
+    }
+
+    ASSERT_NO_FATAL_FAILURE(importFile(batch(1008, 92)));
+    ASSERT_TRUE(waitCount(1100));
+    setText(page_.searchBox, L"批量");
+    click(page_.searchButton);
+    ASSERT_TRUE(waitFor([&] { return selectedRows(page_.list).size() == 1100; }))
+        << selectedRows(page_.list).size() << " rows selected";
+    EXPECT_EQ(focusOf(main_), page_.list);
+
+    postKey(page_.list, VK_DELETE);
+    ASSERT_TRUE(expectBox(*app_, L"确认要删除选中项吗？", IDOK));
+    // Row by row this took minutes; the window answers long before the wait ends.
+    EXPECT_TRUE(waitCount(0)) << utf8(text(count_));
+    EXPECT_TRUE(settle(main_));
+    EXPECT_EQ(rowCount(page_.list), 0);
+    EXPECT_EQ(boxOf(main_, count_).width, kPasswordCount.width) << "a short count takes the designed width again";
 }
 
 }  // namespace

@@ -35,7 +35,10 @@ HWND countLabel(HWND main, bool custom) {
     const Box at = custom ? main_form::kCustomCount : main_form::kPasswordCount;
     for (HWND h : controls(main, L"VordaLabel")) {
         const Box b = boxOf(main, h);
-        if (b.x == at.x && b.y == at.y && b.height == at.height) return h;
+        const std::wstring t = text(h);
+        if (b.y == at.y && b.height == at.height && !t.empty() &&
+            t.find_first_not_of(L"0123456789") == std::wstring::npos)
+            return h;
     }
     return nullptr;
 }

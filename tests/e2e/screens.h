@@ -68,7 +68,7 @@ inline constexpr Box kChangePassword{487, 96, 57, 32};
 HWND controlIn(HWND top, HWND parent, const std::wstring& cls, Box where);
 
 // A library's count label (custom: the one on the "自定义库已存 " row), found
-// by its place alone: it widens for numbers of more than three digits.
+// by its row and its digits: a long number widens it and may move it left.
 HWND countLabel(HWND main, bool custom);
 
 // One library page of MainWindow.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files_and_dialogs.h"
 #include "fixture.h"
 #include "screens.h"
 
@@ -16,96 +17,6 @@ using Entry = std::vector<std::wstring>;
 
 // The custom page has a sixth edit box where the password page has none.
 constexpr Box kCustomSixthEdit{581, 129, 152, 24};
-
-// --- files -----------------------------------------------------------------
-
-std::string readFile(const std::wstring& path) {
-    std::string out;
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return "<missing>";
-    char buf[4096];
-    DWORD got = 0;
-    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
-    CloseHandle(f);
-    return out;
-}
-
-bool writeFile(const std::wstring& path, const std::string& bytes) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
-    CloseHandle(f);
-    return ok;
-}
-
-bool fileThere(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// Bytes shown as text with escapes, so a failure names the byte that differs.
-std::string escaped(const std::string& bytes) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c == '\t') out += "\\t";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
-        else out += std::string("\\x") + hex[c >> 4] + hex[c & 15];
-    }
-    return out;
-}
-
-// --- dialogs ---------------------------------------------------------------
-
-// Wine's explorer-style file dialog, by title. Its name box is the edit
-// inside the combo cmb13; cmb2 shows the folder, cmb1 the file type.
-inline const std::wstring kSaveTitle = L"另存为";
-inline const std::wstring kOpenTitle = L"打开";
-constexpr int kFileNameCombo = 0x47C;
-constexpr int kLookInCombo = 0x471;
-constexpr int kFileTypeCombo = 0x470;
-
-struct FileDialog {
-    HWND window = nullptr, name = nullptr, ok = nullptr;
-    std::wstring folder() const { return text(GetDlgItem(window, kLookInCombo)); }
-    std::wstring fileType() const { return text(GetDlgItem(window, kFileTypeCombo)); }
-};
-
-std::optional<FileDialog> waitFileDialog(const App& app, const std::wstring& title) {
-    FileDialog d;
-    waitFor([&] {
-        for (HWND h : app.windows())
-            if (className(h) == L"#32770" && text(h) == title) d.window = h;
-        return d.window != nullptr;
-    });
-    if (!d.window) return std::nullopt;
-    // The dialog fills itself in after it shows.
-    waitFor([&] {
-        HWND combo = GetDlgItem(d.window, kFileNameCombo);
-        const auto edits = combo ? controls(combo, L"Edit") : std::vector<HWND>{};
-        d.name = edits.empty() ? nullptr : edits.front();
-        for (HWND b : controls(d.window, L"Button"))
-            if (GetDlgCtrlID(b) == IDOK && IsWindowVisible(b)) d.ok = b;
-        return d.name && d.ok;
-    });
-    if (!d.name || !d.ok) return std::nullopt;
-    settle(d.window);
-    return d;
-}
-
-// Types the path into the name box and presses the dialog's OK button.
-bool choose(const FileDialog& d, const std::wstring& path) {
-    setText(d.name, path);
-    if (text(d.name) != path) return false;
-    click(d.ok);
-    return waitFor([&] { return !IsWindow(d.window); });
-}
-
-bool cancel(const FileDialog& d) {
-    PostMessageW(d.window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    return waitFor([&] { return !IsWindow(d.window); });
-}
 
 // Wine's message box holds its icon in the static stc1.
 bool hasIcon(HWND box) {
@@ -308,12 +219,13 @@ TEST_F(SettingsImportExportTest, ImportAppendsTheLinesOfTheFileToTheShownLibrary
         {L"b", L"", L"bob", L"pw2", L"note"},
         {L"c", L"addr", L"张三", L"pw3", L"last"},
     };
-    // A lone LF is ordinary text inside a cell.
+    // A lone LF ends a line too, as editors write it today.
     const std::string customLines = GBK_PROJECT_A "\t1\t2\t3\t4\t5\t \t\r\n"
                                                   "line\ttwo\nparts\t\t\t\t \t\r\n";
     const std::vector<Entry> customRows = {
         {L"项目甲", L"1", L"2", L"3", L"4", L"5"},
-        {L"line", L"two\nparts", L"", L"", L"", L" "},
+        {L"line", L"two", L"", L"", L"", L""},
+        {L"parts", L"", L"", L"", L" ", L""},
     };
     ASSERT_TRUE(writeFile(app_->path(L"密码.txt"), passwordLines));
     ASSERT_TRUE(writeFile(app_->path(L"custom.txt"), customLines));
@@ -351,7 +263,7 @@ TEST_F(SettingsImportExportTest, ImportAppendsTheLinesOfTheFileToTheShownLibrary
     ASSERT_TRUE(main_);
     ASSERT_NO_FATAL_FAILURE(findControls());
     EXPECT_TRUE(waitCount(false, 6));
-    EXPECT_TRUE(waitCount(true, 4));
+    EXPECT_TRUE(waitCount(true, 6));
 }
 
 TEST_F(SettingsImportExportTest, ExportedFileImportsBackAsCopiesWithSpacesForEmptyCells) {

@@ -114,7 +114,7 @@ TEST_F(LibraryPersistenceTest, ACountLongerThanThreeDigitsWidensItsLabelAndMoves
         const LibraryDescriptor& lib = l.get();
         const ui::Label& count = countLabel(lib);
         const ui::Label& unit = w().*lib.countUnit;
-        const int designedWidth = count.width(), designedUnitLeft = unit.left();
+        const int designedLeft = count.left(), designedWidth = count.width(), designedUnitLeft = unit.left();
         ASSERT_EQ(count.left() + designedWidth, designedUnitLeft);
         // Back to 999 last: the label shrinks to its design again.
         for (int n : {0, 999, 1000, 100000, 999}) {
@@ -124,12 +124,19 @@ TEST_F(LibraryPersistenceTest, ACountLongerThanThreeDigitsWidensItsLabelAndMoves
             const std::string shown = std::to_string(n);
             EXPECT_EQ(count.text(), shown);
             if (n < 1000) {
+                EXPECT_EQ(count.left(), designedLeft);
                 EXPECT_EQ(count.width(), designedWidth);
                 EXPECT_EQ(unit.left(), designedUnitLeft);
             } else {
                 EXPECT_GE(count.width(), count.textWidth(shown));
                 EXPECT_GT(count.width(), designedWidth);
                 EXPECT_EQ(unit.left(), count.left() + count.width());
+                // Moved left, if at all, only into the room the caption leaves.
+                const ui::Label& caption = w().*lib.countCaption;
+                std::string captionText = caption.text();
+                while (captionText.back() == ' ') captionText.pop_back();
+                EXPECT_TRUE(count.left() == designedLeft || count.left() > caption.left() + caption.textWidth(captionText));
+                EXPECT_LE(count.left(), designedLeft);
             }
         }
     }

@@ -107,8 +107,11 @@ private:
 
 void Win32Backend::refreshList(Node& n, const std::vector<int>& selection) {
     Redraw off(n.hwnd);
+    // An empty list holds no selection: emptying it first drops every selected
+    // row at once, where clearing them costs notifications for each.
+    SendMessageW(n.hwnd, LVM_SETITEMCOUNT, 0, LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
     SendMessageW(n.hwnd, LVM_SETITEMCOUNT, n.rows.size(), LVSICF_NOSCROLL);
-    clearItemState(n.hwnd, LVIS_SELECTED, LVNI_SELECTED);
+    if (SendMessageW(n.hwnd, LVM_GETSELECTEDCOUNT, 0, 0) != 0) clearItemState(n.hwnd, LVIS_SELECTED, LVNI_SELECTED);
     for (int row : selection) {
         if (row < 0 || row >= static_cast<int>(n.rows.size())) continue;
         LVITEMW s{};
