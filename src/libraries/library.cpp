@@ -162,6 +162,7 @@ void showEntryCount(MainWindow& w, const LibraryDescriptor& lib, std::size_t cou
         while (!captionText.empty() && captionText.back() == ' ') captionText.pop_back();
         const int captionEnd = caption.left() + caption.textWidth(captionText);
         const int rowEnd = place.unitLeft + width - place.width + unit.textWidth(unit.text());
+        // Six digits fill the sidebar's whole width: take the room the caption leaves.
         shift = std::clamp(rowEnd - w.图片框3.width(), 0, std::max(0, place.left - captionEnd - 1));
     }
     label.setText(text);
