@@ -73,6 +73,40 @@ std::vector<int> dataFieldIndexes(const LibraryDescriptor& lib) {
     return fields;
 }
 
+bool rowIsRecord(const ui::Row& row, const std::vector<int>& fields) {
+    for (std::size_t k = 0; k < fields.size(); ++k)
+        if ((k < row.size() ? row[k] : std::string_view()) != RecordStore::readView(fields[k])) return false;
+    return true;
+}
+
+// When the rows are the stored entries with some taken out, as after a
+// deletion, marks the records of those deleted and purges them: the file
+// rewriting every record gives, without moving every text after the first
+// one taken out. False, with nothing changed, when the rows are not that.
+bool keepOnlyTheRows(const std::vector<int>& fields, std::span<const ui::Row> rows, int records) {
+    std::vector<int> removed;
+    std::size_t next = 0;
+    RecordStore::first();
+    RecordStore::skip();
+    for (int entry = 0; entry < records - 1; ++entry, RecordStore::skip()) {
+        if (next < rows.size() && rowIsRecord(rows[next], fields)) {
+            ++next;
+            continue;
+        }
+        removed.push_back(entry);
+        if (removed.size() > static_cast<std::size_t>(records - 1) - rows.size()) return false;
+    }
+    if (next != rows.size()) return false;
+    RecordStore::first();
+    int at = 0;
+    for (int entry : removed) {
+        RecordStore::skip(entry + 1 - at);
+        at = entry + 1;
+        RecordStore::deleteCurrent();
+    }
+    return RecordStore::purgeDeleted();
+}
+
 std::uint64_t listDigest(const ui::ListView& list, int dataFields) {
     EntriesDigest d;
     for (const ui::Row& row : list.rowsView())
@@ -265,9 +299,12 @@ bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
         return false;
     }
     std::span<const ui::Row> listRows = list.rowsView();
-    RecordStore::first();
-    RecordStore::skip();
-    if (records >= rows + 2) {
+    if (records >= rows + 2 && keepOnlyTheRows(fields, listRows, records)) {
+        for (const ui::Row& row : listRows)
+            for (std::size_t k = 0; k < fields.size(); ++k) written.add(k < row.size() ? row[k] : std::string_view());
+    } else if (records >= rows + 2) {
+        RecordStore::first();
+        RecordStore::skip();
         for (int i = 0; i < rows; ++i) {
             writeRow(listRows[static_cast<std::size_t>(i)]);
             RecordStore::skip();
@@ -278,6 +315,8 @@ bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
         }
         RecordStore::purgeDeleted();
     } else {
+        RecordStore::first();
+        RecordStore::skip();
         for (int i = 0; i <= records - 2; ++i) {
             writeRow(listRows[static_cast<std::size_t>(i)]);
             RecordStore::skip();

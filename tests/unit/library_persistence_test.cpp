@@ -206,6 +206,45 @@ TEST_F(LibraryPersistenceTest, SavingMakesTheEntryRecordsEqualToTheRows) {
     }
 }
 
+// A list that is the stored entries with some taken out keeps the others'
+// records; any other list is written over them. Either way the file holds the
+// rows, and the next save knows what it wrote.
+TEST_F(LibraryPersistenceTest, SavingRowsTakenOutOfTheEntriesLeavesExactlyTheRows) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> stored, rows;
+    };
+    const Case cases[] = {
+        {"two taken out", {"a", "b", "c", "d"}, {"b", "d"}},
+        {"names alike", {"a", "b", "a", "b", "c"}, {"a", "b", "c"}},
+        {"all but the last", {"a", "b", "c"}, {"c"}},
+        {"one taken out, one changed", {"a", "b", "c", "d"}, {"b", "x", "d"}},
+        {"taken out and reordered", {"a", "b", "c"}, {"c", "a"}},
+    };
+    const LibraryDescriptor& lib = passwordLibrary();
+    auto named = [&](const std::vector<std::string>& names) {
+        Rows rows;
+        for (const std::string& n : names) rows.push_back({n, n + ".1", n + ".2", n + ".3", n + ".4"});
+        return rows;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeStores();
+        writeEntries(lib, named(c.stored));
+        reopen();
+        setRowsOf(listOf(lib), widened(named(c.rows), 6));
+        save(lib);
+        EXPECT_EQ(storedEntries(lib), named(c.rows));
+
+        listOf(lib).setCell(0, 1, "changed");
+        save(lib);
+        expectScriptDone();
+        Rows wanted = named(c.rows);
+        wanted[0][1] = "changed";
+        EXPECT_EQ(storedEntries(lib), wanted);
+    }
+}
+
 TEST_F(LibraryPersistenceTest, SavingAnUnchangedListWritesNothing) {
     for (const Lib& l : kLibs) {
         for (int n : {0, 3}) {
