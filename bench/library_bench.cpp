@@ -220,7 +220,7 @@ void BM_AddEntry(benchmark::State& state) {
     lib.w.编辑框3.setText("someone@example.org");
     double timed = 0;
     for (auto _ : state) {
-        lib.ui.expectMessage(GB("确认添加新项目吗？"), GB("询问"), ui::kOkCancelQuestion, ui::kIdOk);
+        lib.ui.expectMessage(GB("确认添加新项目吗？"), GB("询问"), ui::MessageKind::Question, ui::Answer::Ok);
         const auto start = Clock::now();
         libraries::addOrUpdateEntry(lib.w, libraries::customLibrary());
         timed += std::chrono::duration<double>(Clock::now() - start).count();
@@ -247,7 +247,7 @@ void BM_DeleteEntries(benchmark::State& state) {
         state.PauseTiming();
         for (int i = 0; i < selected; ++i)
             list.select(static_cast<int>(static_cast<long long>(i) * lib.entries() / selected));
-        lib.ui.expectMessage(GB("确认要删除选中项吗？"), GB("提示"), ui::kOkCancel, ui::kIdOk);
+        lib.ui.expectMessage(GB("确认要删除选中项吗？"), GB("提示"), ui::MessageKind::OkCancel, ui::Answer::Ok);
         state.ResumeTiming();
         const auto start = Clock::now();
         libraries::deleteSelectedEntries(lib.w, custom);
@@ -329,7 +329,7 @@ void BM_ExportEntries(benchmark::State& state) {
     for (auto _ : state) {
         lib.ui.expectFileDialog({true, storage::runDirectory(), GB("文本文档（*.txt）|*.txt"), lib.w.通用对话框1.fileName},
                                 chosen);
-        lib.ui.expectMessage(GB("导出成功"), GB("信息："), ui::kOk);
+        lib.ui.expectMessage(GB("导出成功"), GB("信息："), ui::MessageKind::Ok);
         const auto start = Clock::now();
         libraries::exportLibrary(lib.w);
         timed += std::chrono::duration<double>(Clock::now() - start).count();

@@ -12,9 +12,8 @@ constexpr int kCaptionX = 195;
 constexpr int kCaptionY = 75;
 constexpr int kPixelsPerCaptionByte = 15;
 constexpr int kCaptionHeight = 16;
-constexpr int kRowPitch = 19;
 constexpr int kMovedColumns = 6;
-const ui::Color kCaptionColor{0, 0, 0};
+const ui::Color kCaptionColor = ui::palette::kBlack;
 
 }  // namespace
 
@@ -59,7 +58,7 @@ void dragMove(MainWindow& w, const LibraryDescriptor& lib, int x, int y) {
 
 int estimateDropRow(int currentRow, int pressY, int y) {
     if (currentRow < 0) return 0;
-    const double rows = (static_cast<double>(y) - pressY) / kRowPitch;
+    const double rows = (static_cast<double>(y) - pressY) / ui::kRowPitch;
     return currentRow + static_cast<int>(std::lround(rows));
 }
 

@@ -23,7 +23,7 @@ void addOrUpdateEntry(MainWindow& w, const LibraryDescriptor& lib) {
     std::vector<std::string> texts;
     for (int k = 0; k < lib.dataFields; ++k) texts.push_back((w.*lib.edits[k]).text());
     if (texts[0].empty()) {
-        b.messageBox(GB("项目名不能为空！"), GB("提示"), ui::kOk);
+        b.messageBox(GB("项目名不能为空！"), GB("提示"), ui::MessageKind::Ok);
         return;
     }
     bool updated = false;
@@ -31,14 +31,14 @@ void addOrUpdateEntry(MainWindow& w, const LibraryDescriptor& lib) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i][0] != texts[0]) continue;
         const int row = static_cast<int>(i);
-        if (b.messageBox(GB("已存在的项目，确认要更新吗？"), GB("提示"), ui::kOkCancel) == ui::kIdOk) {
+        if (b.messageBox(GB("已存在的项目，确认要更新吗？"), GB("提示"), ui::MessageKind::OkCancel) == ui::Answer::Ok) {
             for (int k = 0; k < lib.dataFields; ++k) list.setCell(row, k, texts[k]);
             updated = true;
         }
         // The question ran the window; the row may have changed.
         rows = list.rowsView();
     }
-    if (!updated && b.messageBox(GB("确认添加新项目吗？"), GB("询问"), ui::kOkCancelQuestion) == ui::kIdOk) {
+    if (!updated && b.messageBox(GB("确认添加新项目吗？"), GB("询问"), ui::MessageKind::Question) == ui::Answer::Ok) {
         const int at = list.rowCount();
         list.insertRow(at);
         for (int k = 0; k < lib.dataFields; ++k) list.setCell(at, k, texts[k]);
@@ -50,7 +50,7 @@ void deleteSelectedEntries(MainWindow& w, const LibraryDescriptor& lib) {
     const ui::ListView& list = w.*lib.list;
     const std::vector<int> selected = list.selectedRows();
     if (selected.empty()) return;
-    if (w.backend().messageBox(GB("确认要删除选中项吗？"), GB("提示"), ui::kOkCancel) != ui::kIdOk) {
+    if (w.backend().messageBox(GB("确认要删除选中项吗？"), GB("提示"), ui::MessageKind::OkCancel) != ui::Answer::Ok) {
         if (lib.reloadWhenDeleteDeclined) saveAndReload(w, lib);
         return;
     }

@@ -93,9 +93,9 @@ void exportLibrary(MainWindow& w) {
     const std::string path = dialog.fileName + ".txt";
     ui::Backend& b = w.backend();
     if (platform::fileSystem().writeAll(path, text))
-        b.messageBox(GB("导出成功"), ui::defaultMessageTitle(), ui::kOk);
+        b.messageBox(GB("导出成功"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
     else
-        b.messageBox(GB("导出失败：无法写入文件 ") + path, ui::defaultMessageTitle(), ui::kOkExclamation);
+        b.messageBox(GB("导出失败：无法写入文件 ") + path, ui::defaultMessageTitle(), ui::MessageKind::Warning);
 }
 
 void importLibrary(MainWindow& w) {

@@ -118,7 +118,7 @@ void showChangedSinceLoaded(ui::Backend& b, const std::string& fileName) {
     b.messageBox(GB("数据文件 ") + fileName +
                      GB(" 中的条目与列表加载时的不同，可能已被另一个运行中的 Vorda 更改。为免覆盖这些条目，"
                          "本次更改没有保存；请在重新加载的列表中重做。"),
-                 GB("错误"), ui::kOkExclamation);
+                 GB("错误"), ui::MessageKind::Warning);
 }
 
 }  // namespace
@@ -324,7 +324,7 @@ bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
         for (int i = records - 1; i < rows; ++i) {
             RecordStore::addBlank();
             if (!writeRow(listRows[static_cast<std::size_t>(i)])) {
-                b.messageBox(GB("失败"), ui::defaultMessageTitle(), ui::kOk);
+                b.messageBox(GB("失败"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
                 listRows = list.rowsView();  // the message box ran the window
             }
             RecordStore::skip();

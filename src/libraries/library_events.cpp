@@ -6,8 +6,6 @@ namespace vorda::libraries {
 
 namespace {
 
-constexpr int kVkReturn = 13;
-constexpr int kVkDelete = 46;
 // The popup menu opens just off the pointer.
 constexpr int kMenuOffset = 3;
 
@@ -33,13 +31,13 @@ void bindLibrary(MainWindow& w, const LibraryDescriptor& lib) {
         win->菜单1.popup(e.screenX + kMenuOffset, e.screenY + kMenuOffset);
     });
     list.on(ui::EventKind::KeyDown, [win, l](const ui::Event& e) {
-        if (e.key == kVkDelete) deleteSelectedEntries(*win, *l);
+        if (e.key == ui::Key::Delete) deleteSelectedEntries(*win, *l);
     });
 
     const ui::Edit& search = w.*lib.searchBox;
     search.on(lib.searchOnEnterRelease ? ui::EventKind::KeyUp : ui::EventKind::KeyDown,
               [win, l](const ui::Event& e) {
-                  if (e.key == kVkReturn) searchEntries(*win, *l);
+                  if (e.key == ui::Key::Enter) searchEntries(*win, *l);
               });
     search.on(ui::EventKind::FocusIn, [win, l](const ui::Event&) {
         const ui::Edit& box = win->*l->searchBox;

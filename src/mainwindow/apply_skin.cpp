@@ -32,7 +32,7 @@ void SkinSetup::apply(int n) {
     if (!loaded_) {
         if (!engine_.load(path)) {
             backend_.messageBox(GB("无法加载皮肤引擎 SkinH_EL.dll 或其入口 SkinH_AttachRes，程序将退出。"),
-                                "Vorda", ui::kOkExclamation);
+                                "Vorda", ui::MessageKind::Warning);
             backend_.quit();
             return;
         }

@@ -11,9 +11,9 @@ using ui::ControlSpec;
 using ui::Font;
 using ui::Kind;
 
-const Color kBlue{51, 92, 203};
-const Color kWhite{255, 255, 255};
-const Color kInactive{121, 125, 167};
+using ui::palette::kBlue;
+using ui::palette::kInactive;
+using ui::palette::kWhite;
 
 ControlSpec make(Kind kind, const char* name, const char* parent, int x, int y, int w, int h,
                  const std::string& text = {}) {

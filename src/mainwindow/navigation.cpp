@@ -2,8 +2,8 @@
 
 namespace vorda::mainwindow {
 
-const ui::Color kActiveLinkColor{51, 92, 203};
-const ui::Color kInactiveLinkColor{121, 125, 167};
+const ui::Color kActiveLinkColor = ui::palette::kBlue;
+const ui::Color kInactiveLinkColor = ui::palette::kInactive;
 
 void showLibraryPage(MainWindow& w, int page) {
     const ui::LinkLabel* links[] = {&w.超级链接框1, &w.超级链接框2, &w.超级链接框3};

@@ -38,12 +38,12 @@ void changeLoginPassword(MainWindow& w) {
     const std::string oldPassword = w.编辑框17.text();
     const std::string newPassword = w.编辑框16.text();
     if (oldPassword.empty()) {
-        b.messageBox(GB("请输入原始密码！"), GB("提示"), ui::kOk);
+        b.messageBox(GB("请输入原始密码！"), GB("提示"), ui::MessageKind::Ok);
         w.编辑框17.focus();
         return;
     }
     if (newPassword.empty()) {
-        b.messageBox(GB("请输入新密码！"), GB("提示"), ui::kOk);
+        b.messageBox(GB("请输入新密码！"), GB("提示"), ui::MessageKind::Ok);
         w.编辑框16.focus();
         return;
     }
@@ -51,13 +51,13 @@ void changeLoginPassword(MainWindow& w) {
     RecordStore::first();
     const std::string stored = RecordStore::read(storage::fieldName(2));
     if (oldPassword != stored) {
-        b.messageBox(GB("抱歉，原始密码错误！"), GB("警告"), ui::kOkExclamation);
+        b.messageBox(GB("抱歉，原始密码错误！"), GB("警告"), ui::MessageKind::Warning);
         w.编辑框17.focus();
         RecordStore::close();
         return;
     }
     if (newPassword == stored) {
-        b.messageBox(GB("新旧密码相同，请重新输入！"), GB("警告！"), ui::kOkExclamation);
+        b.messageBox(GB("新旧密码相同，请重新输入！"), GB("警告！"), ui::MessageKind::Warning);
         RecordStore::close();
         w.编辑框16.focus();
         return;
@@ -71,10 +71,10 @@ void changeLoginPassword(MainWindow& w) {
     // The new password is in force only once it is on disk.
     if (!RecordStore::close() || !written) {
         b.messageBox(GB("密码修改失败：无法写入数据文件 ") + storage::kDataFile + GB("，原密码仍然有效。"),
-                     GB("错误"), ui::kOkExclamation);
+                     GB("错误"), ui::MessageKind::Warning);
         return;
     }
-    b.messageBox(GB("密码修改成功"), ui::defaultMessageTitle(), ui::kOk);
+    b.messageBox(GB("密码修改成功"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
     mainwindow::signOut(w);
 }
 
@@ -87,10 +87,10 @@ void saveColumnTitles(MainWindow& w) {
     bool written = true;
     for (int k = 0; k < 5; ++k) written = RecordStore::write(storage::fieldName(k + 3), boxes[k]->text()) && written;
     if (RecordStore::close() && written)
-        b.messageBox(GB("设置完毕，请重启软件生效"), ui::defaultMessageTitle(), ui::kOk);
+        b.messageBox(GB("设置完毕，请重启软件生效"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
     else
         b.messageBox(GB("设置失败：无法写入数据文件 ") + storage::kDataFile + GB("，表列名没有保存。"),
-                     GB("错误"), ui::kOkExclamation);
+                     GB("错误"), ui::MessageKind::Warning);
 }
 
 void toggleHomeLibrary(MainWindow& w) {

@@ -17,7 +17,7 @@ using ui::Backend;
 
 namespace {
 
-const ui::Color kWhite{255, 255, 255};
+using ui::palette::kWhite;
 
 const std::string& registerCaption() { return GB("注册"); }
 const std::string& signInCaption() { return GB("登录"); }
@@ -48,7 +48,7 @@ ui::ControlSpec edit(const char* name, int x, int y, bool password) {
     return c;
 }
 
-void showError(Backend& b, const std::string& text) { b.messageBox(text, GB("错误"), ui::kOkExclamation); }
+void showError(Backend& b, const std::string& text) { b.messageBox(text, GB("错误"), ui::MessageKind::Warning); }
 
 void reportUnavailable(Backend& b) {
     showError(b, GB("无法打开数据文件 data.edb，文件可能已被删除、已损坏或正被其他程序使用。"));
@@ -113,7 +113,7 @@ void registerOrSignIn(LoginState& s) {
 
     if (caption == registerCaption()) {
         if (userName.empty() || password.empty()) {
-            b.messageBox(GB("用户名或密码不能为空！"), GB("提示"), ui::kOk);
+            b.messageBox(GB("用户名或密码不能为空！"), GB("提示"), ui::MessageKind::Ok);
             return;
         }
         switch (registerAccount(marked, password)) {
@@ -123,7 +123,7 @@ void registerOrSignIn(LoginState& s) {
             case AccountWrite::AccountExists:
                 // Somebody registered meanwhile: offer sign-in instead.
                 w.初始登录.setText(signInCaption());
-                b.messageBox(GB("数据文件 data.edb 中已有账户，请用该账户登录。"), GB("提示"), ui::kOk);
+                b.messageBox(GB("数据文件 data.edb 中已有账户，请用该账户登录。"), GB("提示"), ui::MessageKind::Ok);
                 break;
             case AccountWrite::Unavailable:
                 reportUnavailable(b);
@@ -135,7 +135,7 @@ void registerOrSignIn(LoginState& s) {
     } else if (caption == signInCaption()) {
         switch (checkAccount(userName, password)) {
             case AccountCheck::Rejected:
-                b.messageBox(GB("账号或密码错误"), ui::defaultMessageTitle(), ui::kOk);
+                b.messageBox(GB("账号或密码错误"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
                 return;
             case AccountCheck::Unavailable:
                 reportUnavailable(b);

@@ -22,8 +22,20 @@ constexpr ControlId kNoControl = -1;
 
 struct Color {
     std::uint8_t r = 0, g = 0, b = 0;
-    friend bool operator==(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+    friend constexpr bool operator==(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 };
+
+// The program's palette: its blue (window and sidebar, the active page link,
+// accents) and the inactive link's grey-blue.
+namespace palette {
+inline constexpr Color kBlue{51, 92, 203};
+inline constexpr Color kInactive{121, 125, 167};
+inline constexpr Color kWhite{255, 255, 255};
+inline constexpr Color kBlack{0, 0, 0};
+}  // namespace palette
+
+// Every list row is this many pixels tall: dragging finds rows by it.
+inline constexpr int kRowPitch = 19;
 
 // A font given by character height and weight, GB2312 character set. height 0
 // means the system's default GUI font.
@@ -95,18 +107,24 @@ enum class EventKind {
     MenuItem,    // popup menus: item index in Event::item
 };
 
+// The keys handlers tell apart; any other key is Other.
+enum class Key { Other, Enter, Delete, Escape, Tab };
+
 struct Event {
     EventKind kind = EventKind::Click;
     int x = 0, y = 0;              // client coordinates of the control
     int screenX = 0, screenY = 0;  // pointer position on the screen
-    int key = 0;                   // virtual-key code
+    Key key = Key::Other;
     int item = -1;                 // menu item
 };
 
 using Handler = std::function<void(const Event&)>;
 
-enum MessageBoxType { kOk = 0, kOkCancel = 1, kOkCancelQuestion = 33, kOkExclamation = 48 };
-enum MessageBoxResult { kIdOk = 1, kIdCancel = 2 };
+// What a message box offers: OK alone, OK and Cancel, OK and Cancel with the
+// question icon, OK with the exclamation icon. The user's answer is OK only
+// when OK was chosen; Esc and closing the box answer Cancel.
+enum class MessageKind { Ok, OkCancel, Question, Warning };
+enum class Answer { Ok, Cancel };
 
 struct FileDialogRequest {
     bool save = false;
@@ -209,7 +227,7 @@ public:
 
     // Services. Message boxes have no owner window; all but the copy notice are
     // task-modal.
-    virtual int messageBox(const std::string& text, const std::string& title, int type) = 0;
+    virtual Answer messageBox(const std::string& text, const std::string& title, MessageKind kind) = 0;
     virtual std::optional<std::string> chooseFile(const FileDialogRequest& request) = 0;
     virtual bool setClipboardText(const std::string& text) = 0;
     // A notice that closes itself after the given time (the copy notice).

@@ -258,10 +258,10 @@ TEST_F(ProbeTest, RightClickCarriesScreenCoordinatesAndOpensThePopupMenu) {
 TEST_F(ProbeTest, KeysReachListAndEditHandlersEnterIncluded) {
     clearLog();
     postKey(list, VK_DELETE);
-    ASSERT_TRUE(waitLog(L"K 46;"));
+    ASSERT_TRUE(waitLog(L"K delete;"));
     clearLog();
     postKey(edit, VK_RETURN);
-    EXPECT_TRUE(waitLog(L"KD 13;KU 13;")) << utf8(log());
+    EXPECT_TRUE(waitLog(L"KD enter;KU enter;")) << utf8(log());
 }
 
 TEST_F(ProbeTest, EditReportsFocusInAndOut) {
@@ -283,7 +283,7 @@ TEST_F(ProbeTest, FocusStartsInTheFirstEditAndTabFollowsTheForm) {
     postKey(edit, VK_TAB);
     EXPECT_TRUE(waitFor([&] { return focusOf(window) == control(window, L"Button", kButton); }));
     EXPECT_TRUE(waitLog(L"FO;"));
-    EXPECT_EQ(log().find(L"KD 9"), std::wstring::npos) << "Tab moves the focus, it is no key of the box";
+    EXPECT_EQ(log().find(L"KD tab"), std::wstring::npos) << "Tab moves the focus, it is no key of the box";
 }
 
 TEST_F(ProbeTest, ButtonsCheckBoxAndLinkRaiseTheirEvents) {

@@ -147,7 +147,7 @@ public:
             EXPECT_FALSE(dir.fs().isLocked(path(file) + ".lock")) << file << " is still open";
     }
     void expectSuccesses(const Handler& h) {
-        for (const Message& m : h.successes) ui.expectMessage(m.text, m.title, m.type);
+        for (const Message& m : h.successes) ui.expectMessage(m.text, m.title, m.kind);
     }
 
     static void expectBeforeOrAfter(const Stores& got, const Stores& before, const Stores& after) {
@@ -190,8 +190,8 @@ public:
         openMain();
         ui.click(w().图形按钮1.id());
     }
-    void confirmAndClick(const char* question, const char* title, int type, const ui::Control& button) {
-        ui.expectMessage(text::gbFromUtf8(question), text::gbFromUtf8(title), type, ui::kIdOk);
+    void confirmAndClick(const char* question, const char* title, ui::MessageKind type, const ui::Control& button) {
+        ui.expectMessage(text::gbFromUtf8(question), text::gbFromUtf8(title), type, ui::Answer::Ok);
         ui.click(button.id());
     }
 
@@ -243,21 +243,21 @@ const Handler kHandlers[] = {
          t.openOn(passwordLib());
          for (int k = 0; k < 5; ++k) t.ui.typeText(t.editsOf(passwordLib())[k]->id(), "new" + std::to_string(k));
      },
-     [](T& t) { t.confirmAndClick("确认添加新项目吗？", "询问", ui::kOkCancelQuestion, t.w().超级按钮18); }},
+     [](T& t) { t.confirmAndClick("确认添加新项目吗？", "询问", ui::MessageKind::Question, t.w().超级按钮18); }},
     {"UpdatingACustomEntry", [](T& t) { t.seedLibraries(); },
      [](T& t) {
          t.openOn(customLib());
          t.ui.clickRow(t.listOf(customLib()).id(), 1);
          t.ui.typeText(t.editsOf(customLib())[3]->id(), "updated");
      },
-     [](T& t) { t.confirmAndClick("已存在的项目，确认要更新吗？", "提示", ui::kOkCancel, t.w().超级按钮4); }},
+     [](T& t) { t.confirmAndClick("已存在的项目，确认要更新吗？", "提示", ui::MessageKind::OkCancel, t.w().超级按钮4); }},
     {"DeletingCustomEntries", [](T& t) { t.seedLibraries(); },
      [](T& t) {
          t.openOn(customLib());
          t.ui.clickRow(t.listOf(customLib()).id(), 0);
          t.ui.clickRow(t.listOf(customLib()).id(), 2, ui::MemoryBackend::SelectMode::Toggle);
      },
-     [](T& t) { t.confirmAndClick("确认要删除选中项吗？", "提示", ui::kOkCancel, t.w().超级按钮10); }},
+     [](T& t) { t.confirmAndClick("确认要删除选中项吗？", "提示", ui::MessageKind::OkCancel, t.w().超级按钮10); }},
     {"DraggingAPasswordEntry", [](T& t) { t.seedLibraries(); },
      [](T& t) {
          t.openOn(passwordLib());
@@ -290,7 +290,7 @@ const Handler kHandlers[] = {
          t.ui.typeText(t.w().编辑框17.id(), "pw1");
          t.ui.typeText(t.w().编辑框16.id(), "new pw");
      },
-     [](T& t) { t.ui.click(t.w().超级按钮12.id()); }, {{GB("密码修改成功"), GB("信息："), ui::kOk}}},
+     [](T& t) { t.ui.click(t.w().超级按钮12.id()); }, {{GB("密码修改成功"), GB("信息："), ui::MessageKind::Ok}}},
     {"SavingTheCustomColumnTitles", [](T& t) { t.seedLibraries(); },
      [](T& t) {
          t.openSettings();
@@ -298,7 +298,7 @@ const Handler kHandlers[] = {
          t.ui.typeText(t.w().编辑框13.id(), "");
      },
      [](T& t) { t.ui.click(t.w().超级按钮11.id()); },
-     {{GB("设置完毕，请重启软件生效"), GB("信息："), ui::kOk}}},
+     {{GB("设置完毕，请重启软件生效"), GB("信息："), ui::MessageKind::Ok}}},
     {"SwitchingTheHomeLibrary", [](T& t) { t.seedLibraries(); }, [](T& t) { t.openSettings(); },
      [](T& t) { t.ui.click(t.w().超级按钮21.id()); }},
 };

@@ -64,7 +64,7 @@ protected:
         ui.expectFileDialog(request(true, lastExport_), answer);
         if (answer) {
             lastExport_ = *answer;
-            ui.expectMessage(GB("导出成功"), GB("信息："), ui::kOk);
+            ui.expectMessage(GB("导出成功"), GB("信息："), ui::MessageKind::Ok);
         }
         run(trigger, true);
         expectScriptDone();
@@ -74,7 +74,7 @@ protected:
                     const std::string& error = "") {
         ui.expectFileDialog(request(false, lastImport_), answer);
         if (answer) lastImport_ = *answer;
-        if (!error.empty()) ui.expectMessage(error, GB("错误"), ui::kOkExclamation);
+        if (!error.empty()) ui.expectMessage(error, GB("错误"), ui::MessageKind::Warning);
         run(trigger, false);
         expectScriptDone();
     }
@@ -192,7 +192,7 @@ TEST_F(ImportExportTest, AnExportThatCannotBeWrittenIsReported) {
     ASSERT_TRUE(dir.fs().setAttributes("C:\\out\\a.txt", platform::kAttrReadOnly));
 
     ui.expectFileDialog(request(true), std::string("C:\\out\\a"));
-    ui.expectMessage(GB("导出失败：无法写入文件 ") + "C:\\out\\a.txt", GB("信息："), ui::kOkExclamation);
+    ui.expectMessage(GB("导出失败：无法写入文件 ") + "C:\\out\\a.txt", GB("信息："), ui::MessageKind::Warning);
     ui.click(w().图形按钮2.id());
     expectScriptDone();
     EXPECT_EQ(file("C:\\out\\a.txt"), "locked");

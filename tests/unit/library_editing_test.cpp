@@ -20,10 +20,8 @@ using testing::Rows;
 using testing::u8;
 using Mode = ui::MemoryBackend::SelectMode;
 
-constexpr int kVkReturn = 13;
-constexpr int kVkDelete = 46;
-constexpr int kOk = ui::kIdOk;
-constexpr int kCancel = ui::kIdCancel;
+constexpr ui::Answer kOk = ui::Answer::Ok;
+constexpr ui::Answer kCancel = ui::Answer::Cancel;
 
 struct Lib {
     const char* name;
@@ -65,14 +63,14 @@ protected:
             ui.clickRow(list(lib).id(), rows[i], i == 0 ? Mode::Only : Mode::Toggle);
     }
 
-    void expectUpdateQuestion(int answer) {
-        ui.expectMessage(GB("已存在的项目，确认要更新吗？"), GB("提示"), ui::kOkCancel, answer);
+    void expectUpdateQuestion(ui::Answer answer) {
+        ui.expectMessage(GB("已存在的项目，确认要更新吗？"), GB("提示"), ui::MessageKind::OkCancel, answer);
     }
-    void expectAddQuestion(int answer) {
-        ui.expectMessage(GB("确认添加新项目吗？"), GB("询问"), ui::kOkCancelQuestion, answer);
+    void expectAddQuestion(ui::Answer answer) {
+        ui.expectMessage(GB("确认添加新项目吗？"), GB("询问"), ui::MessageKind::Question, answer);
     }
-    void expectDeleteQuestion(int answer) {
-        ui.expectMessage(GB("确认要删除选中项吗？"), GB("提示"), ui::kOkCancel, answer);
+    void expectDeleteQuestion(ui::Answer answer) {
+        ui.expectMessage(GB("确认要删除选中项吗？"), GB("提示"), ui::MessageKind::OkCancel, answer);
     }
     void expectCopyNotice() { ui.expectNotice(GB("      已复制项目到剪贴板！"), GB("文本复制"), 200); }
 };
@@ -135,7 +133,7 @@ TEST_F(LibraryEditingTest, AnEmptyNameIsRefusedAndNothingElseHappens) {
         ui.typeText(editsOf(lib)[2]->id(), "other");
         const auto before = fileBytes(lib.storeFile);
 
-        ui.expectMessage(GB("项目名不能为空！"), GB("提示"), ui::kOk);
+        ui.expectMessage(GB("项目名不能为空！"), GB("提示"), ui::MessageKind::Ok);
         clickAdd(lib);
         expectScriptDone();
 
@@ -149,7 +147,7 @@ TEST_F(LibraryEditingTest, AnEmptyNameIsRefusedAndNothingElseHappens) {
 // update was confirmed does the add question follow.
 TEST_F(LibraryEditingTest, EveryRowWithTheNameIsAskedAboutInTurn) {
     struct Case {
-        std::vector<int> answers;  // update row 0, update row 2, then the add question if any
+        std::vector<ui::Answer> answers;  // update row 0, update row 2, then the add question if any
         std::vector<bool> updated;
         bool appended;
     };
@@ -240,7 +238,7 @@ TEST_F(LibraryEditingTest, DeletingRemovesExactlyTheSelectedRows) {
                     clickDelete(lib);
                     break;
                 case Trigger::DeleteKey:
-                    ui.pressKey(list(lib).id(), kVkDelete);
+                    ui.pressKey(list(lib).id(), ui::Key::Delete);
                     break;
                 case Trigger::Popup:
                     ui.rightClickAt(list(lib).id(), 5, ui::MemoryBackend::rowY(3));
@@ -290,7 +288,7 @@ TEST_F(LibraryEditingTest, DeletingWithNothingSelectedAsksNothing) {
         start(lib, entriesNamed(lib, {"a", "b"}));
         faults().reset();
         clickDelete(lib);
-        ui.pressKey(list(lib).id(), kVkDelete);
+        ui.pressKey(list(lib).id(), ui::Key::Delete);
         EXPECT_TRUE(faults().log().empty()) << "the store was opened";
         EXPECT_EQ(shown(lib), entriesNamed(lib, {"a", "b"}));
     }
@@ -432,16 +430,16 @@ TEST_F(LibraryEditingTest, EnterSearchesOnReleaseInTheCustomAndOnPressInThePassw
     for (const Case& c : cases) {
         const LibraryDescriptor& lib = c.lib.get();
         for (ui::EventKind kind : {ui::EventKind::KeyDown, ui::EventKind::KeyUp}) {
-            for (int key : {kVkReturn, int{'A'}}) {
+            for (ui::Key key : {ui::Key::Enter, ui::Key::Other}) {
                 SCOPED_TRACE(std::string(c.lib.name) + (kind == ui::EventKind::KeyUp ? ", up" : ", down") +
-                             ", key " + std::to_string(key));
+                             ", key " + std::to_string(static_cast<int>(key)));
                 start(lib, entriesNamed(lib, {"ab", "cd"}));
                 ui.typeText((w().*lib.searchBox).id(), "ab");
                 ui::Event e;
                 e.kind = kind;
                 e.key = key;
                 ui.fire((w().*lib.searchBox).id(), e);
-                const bool searched = kind == c.searchesOn && key == kVkReturn;
+                const bool searched = kind == c.searchesOn && key == ui::Key::Enter;
                 EXPECT_EQ(list(lib).selectedRows(), searched ? std::vector<int>{0} : std::vector<int>{});
             }
         }

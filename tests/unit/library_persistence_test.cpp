@@ -50,7 +50,7 @@ protected:
     void save(const LibraryDescriptor& lib) { fireClick(w().*lib.saveButton); }
     void expectError(const std::string& utf8Start, const std::string& file, const std::string& utf8End) {
         ui.expectMessage(text::gbFromUtf8(utf8Start) + file + text::gbFromUtf8(utf8End), GB("错误"),
-                         ui::kOkExclamation);
+                         ui::MessageKind::Warning);
     }
     void expectCannotOpen(const std::string& file) {
         expectError("无法打开数据文件 ", file, "，文件可能已损坏或正被其他程序使用。");
@@ -62,7 +62,7 @@ protected:
                   const std::function<void()>& afterwards = {}) {
         showPage(lib);
         ui.typeText((w().*lib.edits[0]).id(), name);
-        ui.expectMessage(GB("确认添加新项目吗？"), GB("询问"), ui::kOkCancelQuestion, ui::kIdOk);
+        ui.expectMessage(GB("确认添加新项目吗？"), GB("询问"), ui::MessageKind::Question, ui::Answer::Ok);
         if (afterwards) afterwards();
         ui.click((w().*lib.addButton).id());
     }
@@ -334,7 +334,7 @@ TEST_F(LibraryPersistenceTest, ARefusedNameOfAnAppendedRowSaysFailedAndGoesOn) {
     EXPECT_EQ(rowsOf(w().超级列表框2), (Rows{Row(6, "")}));
 
     setRowsOf(w().超级列表框2, entries(3, 5));
-    for (int i = 0; i < 2; ++i) ui.expectMessage(GB("失败"), GB("信息："), ui::kOk);
+    for (int i = 0; i < 2; ++i) ui.expectMessage(GB("失败"), GB("信息："), ui::MessageKind::Ok);
     save(passwordLibrary());
     expectScriptDone();
 

@@ -43,7 +43,7 @@ protected:
         EXPECT_EQ(w().超级链接框3.textColor(), kInactive);
     }
     void expectMessage(const std::string& utf8Text) {
-        ui.expectMessage(text::gbFromUtf8(utf8Text), GB("错误"), ui::kOkExclamation);
+        ui.expectMessage(text::gbFromUtf8(utf8Text), GB("错误"), ui::MessageKind::Warning);
     }
 };
 

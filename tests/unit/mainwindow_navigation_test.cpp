@@ -111,7 +111,7 @@ TEST_F(MainWindowNavigationTest, EscClosesTheWindowAndEndsTheProgram) {
         SCOPED_TRACE(fromList ? "list" : "edit box");
         reopen();
         const ui::ControlId main = mainId();
-        ui.pressKey(fromList ? w().超级列表框2.id() : w().编辑2.id(), ui::MemoryBackend::kEscape);
+        ui.pressKey(fromList ? w().超级列表框2.id() : w().编辑2.id(), ui::Key::Escape);
         EXPECT_FALSE(ui.exists(main));
         EXPECT_TRUE(ui.ended());
     }

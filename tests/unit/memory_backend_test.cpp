@@ -103,29 +103,29 @@ TEST_F(MemoryBackendTest, MessageScriptAnswersAndCatchesMismatches) {
     struct Case {
         const char* what;
         std::function<void(MemoryBackend&)> expect;
-        int returned;
+        Answer returned;
         std::size_t problems;
     };
     const Case cases[] = {
-        {"as expected", [](MemoryBackend& b) { b.expectMessage("text", "title", kOkCancel, kIdOk); }, kIdOk, 0},
-        {"answered Cancel", [](MemoryBackend& b) { b.expectMessage("text", "title", kOkCancel, kIdCancel); },
-         kIdCancel, 0},
-        {"other text", [](MemoryBackend& b) { b.expectMessage("text!", "title", kOkCancel); }, kIdCancel, 1},
-        {"other title", [](MemoryBackend& b) { b.expectMessage("text", "", kOkCancel); }, kIdCancel, 1},
-        {"other type", [](MemoryBackend& b) { b.expectMessage("text", "title", kOkCancelQuestion); }, kIdCancel, 1},
-        {"unexpected", [](MemoryBackend&) {}, kIdCancel, 1},
-        {"a file dialog was due", [](MemoryBackend& b) { b.expectFileDialog({}, "x.txt"); }, kIdCancel, 1},
+        {"as expected", [](MemoryBackend& b) { b.expectMessage("text", "title", MessageKind::OkCancel, Answer::Ok); }, Answer::Ok, 0},
+        {"answered Cancel", [](MemoryBackend& b) { b.expectMessage("text", "title", MessageKind::OkCancel, Answer::Cancel); },
+         Answer::Cancel, 0},
+        {"other text", [](MemoryBackend& b) { b.expectMessage("text!", "title", MessageKind::OkCancel); }, Answer::Cancel, 1},
+        {"other title", [](MemoryBackend& b) { b.expectMessage("text", "", MessageKind::OkCancel); }, Answer::Cancel, 1},
+        {"other type", [](MemoryBackend& b) { b.expectMessage("text", "title", MessageKind::Question); }, Answer::Cancel, 1},
+        {"unexpected", [](MemoryBackend&) {}, Answer::Cancel, 1},
+        {"a file dialog was due", [](MemoryBackend& b) { b.expectFileDialog({}, "x.txt"); }, Answer::Cancel, 1},
         {"one more never came",
          [](MemoryBackend& b) {
-             b.expectMessage("text", "title", kOkCancel);
+             b.expectMessage("text", "title", MessageKind::OkCancel);
              b.expectNotice("copied", "title", 200);
          },
-         kIdOk, 1},
+         Answer::Ok, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.expect(ui);
-        EXPECT_EQ(ui.messageBox("text", "title", kOkCancel), c.returned);
+        EXPECT_EQ(ui.messageBox("text", "title", MessageKind::OkCancel), c.returned);
         EXPECT_EQ(problems().size(), c.problems);
     }
 }
@@ -247,13 +247,13 @@ TEST_F(MemoryBackendTest, EscapeClosesOnlyWindowsThatAskForIt) {
     }());
     ui.showWindow(keeps);
     const ControlId closes = open("Closes");
-    std::vector<int> keys;
+    std::vector<Key> keys;
     ui.on(at(closes, "edit1"), EventKind::KeyDown, [&](const Event& e) { keys.push_back(e.key); });
 
-    ui.pressKey(at(keeps, "edit1"), MemoryBackend::kEscape);
+    ui.pressKey(at(keeps, "edit1"), Key::Escape);
     EXPECT_TRUE(ui.exists(keeps));
-    ui.pressKey(at(closes, "edit1"), MemoryBackend::kEscape);
-    EXPECT_EQ(keys, std::vector<int>{MemoryBackend::kEscape});
+    ui.pressKey(at(closes, "edit1"), Key::Escape);
+    EXPECT_EQ(keys, std::vector<Key>{Key::Escape});
     EXPECT_FALSE(ui.exists(closes));
     EXPECT_FALSE(ui.ended());
 }

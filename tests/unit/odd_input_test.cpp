@@ -178,9 +178,9 @@ void OddInputTest::runThrough(const LibraryDescriptor& lib, const OddText& c) {
 
     const bool added = !c.stored.empty();
     if (added)
-        ui.expectMessage(GB("确认添加新项目吗？"), GB("询问"), ui::kOkCancelQuestion, ui::kIdOk);
+        ui.expectMessage(GB("确认添加新项目吗？"), GB("询问"), ui::MessageKind::Question, ui::Answer::Ok);
     else
-        ui.expectMessage(GB("项目名不能为空！"), GB("提示"), ui::kOk);
+        ui.expectMessage(GB("项目名不能为空！"), GB("提示"), ui::MessageKind::Ok);
     clickAdd(lib);
     expectScriptDone();
     Rows wanted{keepRow(n)};
@@ -197,7 +197,7 @@ void OddInputTest::runThrough(const LibraryDescriptor& lib, const OddText& c) {
         EXPECT_EQ(editTexts(lib), wanted[1]);
         ui.typeText(edits[1]->id(), c.text);
         ui.typeText(edits[static_cast<std::size_t>(n - 1)]->id(), "updated");
-        ui.expectMessage(GB("已存在的项目，确认要更新吗？"), GB("提示"), ui::kOkCancel, ui::kIdOk);
+        ui.expectMessage(GB("已存在的项目，确认要更新吗？"), GB("提示"), ui::MessageKind::OkCancel, ui::Answer::Ok);
         clickAdd(lib);
         expectScriptDone();
         wanted[1][static_cast<std::size_t>(n - 1)] = "updated";
@@ -221,7 +221,7 @@ void OddInputTest::runThrough(const LibraryDescriptor& lib, const OddText& c) {
     }
 
     ui.expectFileDialog(request(true), std::string("C:\\out\\odd"));
-    ui.expectMessage(GB("导出成功"), GB("信息："), ui::kOk);
+    ui.expectMessage(GB("导出成功"), GB("信息："), ui::MessageKind::Ok);
     ui.click(w().图形按钮2.id());
     ui.expectFileDialog(request(false), std::string("C:\\out\\odd.txt"));
     ui.click(w().图形按钮3.id());

@@ -78,19 +78,19 @@ TEST_F(SettingsTest, PasswordChecksStopAtTheFirstThatApplies) {
         const char* newPassword;
         const char* message;
         const char* title;
-        int type;
+        ui::MessageKind type;
         Box focus;
     };
     const Case cases[] = {
-        {"", "", "请输入原始密码！", "提示", ui::kOk, Old},
-        {"", "pw2", "请输入原始密码！", "提示", ui::kOk, Old},
+        {"", "", "请输入原始密码！", "提示", ui::MessageKind::Ok, Old},
+        {"", "pw2", "请输入原始密码！", "提示", ui::MessageKind::Ok, Old},
         // The old password is not compared before the new one is there.
-        {"wrong", "", "请输入新密码！", "提示", ui::kOk, New},
-        {"PW1", "pw2", "抱歉，原始密码错误！", "警告", ui::kOkExclamation, Old},
-        {"pw1 ", "pw2", "抱歉，原始密码错误！", "警告", ui::kOkExclamation, Old},
-        {" pw1", "pw2", "抱歉，原始密码错误！", "警告", ui::kOkExclamation, Old},
-        {"pw", "pw2", "抱歉，原始密码错误！", "警告", ui::kOkExclamation, Old},
-        {"pw1", "pw1", "新旧密码相同，请重新输入！", "警告！", ui::kOkExclamation, New},
+        {"wrong", "", "请输入新密码！", "提示", ui::MessageKind::Ok, New},
+        {"PW1", "pw2", "抱歉，原始密码错误！", "警告", ui::MessageKind::Warning, Old},
+        {"pw1 ", "pw2", "抱歉，原始密码错误！", "警告", ui::MessageKind::Warning, Old},
+        {" pw1", "pw2", "抱歉，原始密码错误！", "警告", ui::MessageKind::Warning, Old},
+        {"pw", "pw2", "抱歉，原始密码错误！", "警告", ui::MessageKind::Warning, Old},
+        {"pw1", "pw1", "新旧密码相同，请重新输入！", "警告！", ui::MessageKind::Warning, New},
     };
     openSignedIn();
     openSettings();
@@ -116,7 +116,7 @@ TEST_F(SettingsTest, PasswordChecksStopAtTheFirstThatApplies) {
 TEST_F(SettingsTest, NewPasswordIsStoredAndOnlyItSignsIn) {
     openSignedIn();
     openSettings();
-    ui.expectMessage(GB("密码修改成功"), GB("信息："), ui::kOk, ui::kIdOk, [&] {
+    ui.expectMessage(GB("密码修改成功"), GB("信息："), ui::MessageKind::Ok, ui::Answer::Ok, [&] {
         EXPECT_TRUE(mainOpen()) << "signed out before the message";
     });
     changePassword("pw1", "new pw");
@@ -133,7 +133,7 @@ TEST_F(SettingsTest, NewPasswordIsStoredAndOnlyItSignsIn) {
     expectNoStoreOpen();
 
     ui.typeText(login.编辑框2.id(), "pw1");
-    ui.expectMessage(GB("账号或密码错误"), GB("信息："), ui::kOk);
+    ui.expectMessage(GB("账号或密码错误"), GB("信息："), ui::MessageKind::Ok);
     ui.click(login.初始登录.id());
     expectScriptDone();
     EXPECT_FALSE(mainOpen());
@@ -160,7 +160,7 @@ TEST_F(SettingsTest, ALongNewPasswordIsStoredCut) {
         SCOPED_TRACE(c.typed.size());
         openSignedIn();
         openSettings();
-        ui.expectMessage(GB("密码修改成功"), GB("信息："), ui::kOk);
+        ui.expectMessage(GB("密码修改成功"), GB("信息："), ui::MessageKind::Ok);
         changePassword("pw1", c.typed);
         expectScriptDone();
         EXPECT_EQ(dataRecords().at(0).at(1), c.stored);
@@ -174,7 +174,7 @@ TEST_F(SettingsTest, APasswordThatCannotBeStoredKeepsTheOldOneAndTheWindow) {
     const auto before = fileBytes(storage::kDataFile);
     makeReadOnly(storage::kDataFile);
 
-    ui.expectMessage(text::gbFromUtf8(kPasswordNotSaved), GB("错误"), ui::kOkExclamation);
+    ui.expectMessage(text::gbFromUtf8(kPasswordNotSaved), GB("错误"), ui::MessageKind::Warning);
     changePassword("pw1", "pw2");
     expectScriptDone();
 
@@ -185,10 +185,10 @@ TEST_F(SettingsTest, APasswordThatCannotBeStoredKeepsTheOldOneAndTheWindow) {
 
     // Once the file can be written again, the old password is still the one asked for.
     ASSERT_TRUE(dir.fs().setAttributes(path(storage::kDataFile), platform::kAttrArchive));
-    ui.expectMessage(GB("抱歉，原始密码错误！"), GB("警告"), ui::kOkExclamation);
+    ui.expectMessage(GB("抱歉，原始密码错误！"), GB("警告"), ui::MessageKind::Warning);
     changePassword("pw2", "pw3");
     expectScriptDone();
-    ui.expectMessage(GB("密码修改成功"), GB("信息："), ui::kOk);
+    ui.expectMessage(GB("密码修改成功"), GB("信息："), ui::MessageKind::Ok);
     changePassword("pw1", "pw3");
     expectScriptDone();
     EXPECT_EQ(dataRecords().at(0), dataHeader("Alice", "pw3"));
@@ -207,7 +207,7 @@ TEST_F(SettingsTest, ColumnTitlesTakeEffectAtTheNextOpening) {
         openSettings();
         typeTitles(titles);
 
-        ui.expectMessage(GB("设置完毕，请重启软件生效"), GB("信息："), ui::kOk);
+        ui.expectMessage(GB("设置完毕，请重启软件生效"), GB("信息："), ui::MessageKind::Ok);
         ui.click(w().超级按钮11.id());
         expectScriptDone();
 
@@ -259,7 +259,7 @@ TEST_F(SettingsTest, ColumnTitlesThatCannotBeStoredAreReported) {
         }
         const auto before = fileBytes(storage::kDataFile);
 
-        ui.expectMessage(text::gbFromUtf8(kTitlesNotSaved), GB("错误"), ui::kOkExclamation);
+        ui.expectMessage(text::gbFromUtf8(kTitlesNotSaved), GB("错误"), ui::MessageKind::Warning);
         ui.click(w().超级按钮11.id());
         expectScriptDone();
 
@@ -329,7 +329,7 @@ TEST_F(SettingsTest, AHomeFlagThatCannotBeStoredLeavesTheLabel) {
         }
         const auto before = fileBytes(storage::kDataExFile);
 
-        ui.expectMessage(text::gbFromUtf8(kDataExNotSaved), GB("错误"), ui::kOkExclamation);
+        ui.expectMessage(text::gbFromUtf8(kDataExNotSaved), GB("错误"), ui::MessageKind::Warning);
         ui.click(w().超级按钮21.id());
         expectScriptDone();
 

@@ -140,7 +140,7 @@ protected:
     }
 
     void expectError(const char* utf8Text) {
-        ui.expectMessage(text::gbFromUtf8(utf8Text), GB("错误"), ui::kOkExclamation);
+        ui.expectMessage(text::gbFromUtf8(utf8Text), GB("错误"), ui::MessageKind::Warning);
     }
 
     testing::MemoryRunDirectory dir;
@@ -221,7 +221,7 @@ TEST_F(SigninTest, RegistrationRefusesAnEmptyNameOrPassword) {
     startProgram(ui);
     for (const auto& [name, password] : cases) {
         SCOPED_TRACE(std::string("name '") + name + "' password '" + password + "'");
-        ui.expectMessage(GB("用户名或密码不能为空！"), GB("提示"), ui::kOk);
+        ui.expectMessage(GB("用户名或密码不能为空！"), GB("提示"), ui::MessageKind::Ok);
         submit(name, password, true);
         expectScriptDone();
         expectStillAtLogin();
@@ -271,7 +271,7 @@ TEST_F(SigninTest, SignInRejectsAnythingButTheExactAccount) {
     startProgram(ui);
     for (const auto& [name, password] : cases) {
         SCOPED_TRACE(std::string("name '") + name + "' password '" + password + "'");
-        ui.expectMessage(GB("账号或密码错误"), GB("信息："), ui::kOk);
+        ui.expectMessage(GB("账号或密码错误"), GB("信息："), ui::MessageKind::Ok);
         submit(name, password, true);
         expectScriptDone();
         expectStillAtLogin();
@@ -391,7 +391,7 @@ TEST_F(SigninTest, SignInAfterACutNeedsTheStoredPartOnly) {
 
     startProgram(ui);
     EXPECT_EQ(login().编辑框1.text(), std::string(100, 'a'));
-    ui.expectMessage(GB("账号或密码错误"), GB("信息："), ui::kOk);
+    ui.expectMessage(GB("账号或密码错误"), GB("信息："), ui::MessageKind::Ok);
     submit(longName, "pw1");
     expectScriptDone();
     expectStillAtLogin();
@@ -492,7 +492,7 @@ TEST_F(SigninTest, RegistrationNeverAddsASecondAccount) {
     startProgram(ui);
     seedData({account("Alice", "pw1")});  // another run registered meanwhile
 
-    ui.expectMessage(GB("数据文件 data.edb 中已有账户，请用该账户登录。"), GB("提示"), ui::kOk);
+    ui.expectMessage(GB("数据文件 data.edb 中已有账户，请用该账户登录。"), GB("提示"), ui::MessageKind::Ok);
     submit("Bob", "pw2");
     expectScriptDone();
     expectStillAtLogin();

@@ -169,7 +169,7 @@ TEST_F(SkinSetupTest, EndsTheProgramWhenTheLibraryCannotBeLoaded) {
     const auto& box = backend.messages()[0];
     EXPECT_NE(box.text.find("SkinH_EL.dll"), std::string::npos);
     EXPECT_NE(box.text.find("SkinH_AttachRes"), std::string::npos);
-    EXPECT_EQ(box.type, ui::kOkExclamation);
+    EXPECT_EQ(box.kind, ui::MessageKind::Warning);
     EXPECT_TRUE(backend.ended());
     EXPECT_TRUE(engine.calls.empty());
     backend.finish();  // the box was not scripted

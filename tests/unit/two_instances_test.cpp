@@ -61,7 +61,7 @@ struct Instance {
         }
         return rows;
     }
-    void expect(const char* text, const char* title, int type, int answer = ui::kIdOk) {
+    void expect(const char* text, const char* title, ui::MessageKind type, ui::Answer answer = ui::Answer::Ok) {
         ui.expectMessage(text::gbFromUtf8(text), text::gbFromUtf8(title), type, answer);
     }
     void typeEntry(const Row& e) {
@@ -70,13 +70,13 @@ struct Instance {
     }
     // Clicks the add button for the entry in the boxes; a refused save says so.
     void add(bool refused = false) {
-        expect("确认添加新项目吗？", "询问", ui::kOkCancelQuestion);
-        if (refused) expect(kChangedSinceLoaded, "错误", ui::kOkExclamation);
+        expect("确认添加新项目吗？", "询问", ui::MessageKind::Question);
+        if (refused) expect(kChangedSinceLoaded, "错误", ui::MessageKind::Warning);
         ui.click(w.超级按钮18.id());
     }
-    void deleteRow(int row, int answer = ui::kIdOk) {
+    void deleteRow(int row, ui::Answer answer = ui::Answer::Ok) {
         ui.clickRow(list().id(), row);
-        expect("确认要删除选中项吗？", "提示", ui::kOkCancel, answer);
+        expect("确认要删除选中项吗？", "提示", ui::MessageKind::OkCancel, answer);
         ui.click(w.超级按钮19.id());
     }
     void drag(int from, int to) {
@@ -89,7 +89,7 @@ struct Instance {
     // `loadFails`: the reload after the import cannot open the file.
     void importFile(const std::string& file, bool loadFails = false) {
         ui.expectFileDialog({false, storage::runDirectory(), GB("文本文档（*.txt）|*.txt"), ""}, file);
-        if (loadFails) expect(kCannotOpen, "错误", ui::kOkExclamation);
+        if (loadFails) expect(kCannotOpen, "错误", ui::MessageKind::Warning);
         ui.click(w.图形按钮3.id());
     }
 };
@@ -188,7 +188,7 @@ TEST_F(TwoInstancesTest, AnUnchangedListReloadsWithoutAWord) {
     startBoth();
     a.typeEntry(entry("fromA"));
     a.add();
-    b.deleteRow(1, ui::kIdCancel);
+    b.deleteRow(1, ui::Answer::Cancel);
     expectBothScriptsDone();
     EXPECT_EQ(passwordEntries(), plus(kStored, entries({"fromA"})));
     EXPECT_EQ(b.shown(), plus(kStored, entries({"fromA"})));
@@ -199,7 +199,7 @@ TEST_F(TwoInstancesTest, AListWhoseLoadFailedDoesNotReplaceTheStore) {
     {
         // The other program holds the file while this one's MainWindow opens.
         auto held = dir.fs().tryLock(path(storage::kDataExFile) + ".lock");
-        a.expect(kCannotOpen, "错误", ui::kOkExclamation);
+        a.expect(kCannotOpen, "错误", ui::MessageKind::Warning);
         a.open();
     }
     expectScriptDone();

@@ -9,7 +9,7 @@ namespace vorda::ui {
 
 namespace {
 
-const Color kBlack{0, 0, 0};
+using palette::kBlack;
 
 // A Win32 window text ends at its first zero byte.
 std::string windowText(const std::string& text) { return text.substr(0, text.find('\0')); }
@@ -21,8 +21,9 @@ std::string quoted(const std::string& gbk) { return "\"" + u8(gbk) + "\""; }
 // Form names are identifiers in the source's own encoding, not GB18030 texts.
 std::string named(const std::string& name) { return "'" + name + "'"; }
 
-std::string describeMessage(const std::string& text, const std::string& title, int type) {
-    return "message box " + quoted(text) + " titled " + quoted(title) + " of type " + std::to_string(type);
+std::string describeMessage(const std::string& text, const std::string& title, MessageKind kind) {
+    const char* kinds[] = {"OK", "OK and Cancel", "question", "warning"};
+    return "message box " + quoted(text) + " titled " + quoted(title) + " (" + kinds[static_cast<int>(kind)] + ")";
 }
 
 std::string describeRequest(const FileDialogRequest& r) {
@@ -552,23 +553,23 @@ void MemoryBackend::popupMenu(ControlId menu, int screenX, int screenY) {
 
 // --- services --------------------------------------------------------------
 
-int MemoryBackend::messageBox(const std::string& text, const std::string& title, int type) {
-    shownMessages_.push_back({text, title, type});
-    const std::string got = describeMessage(text, title, type);
+Answer MemoryBackend::messageBox(const std::string& text, const std::string& title, MessageKind kind) {
+    shownMessages_.push_back({text, title, kind});
+    const std::string got = describeMessage(text, title, kind);
     auto next = nextExpectation();
     if (!next) {
         fail("unexpected " + got);
-        return kIdCancel;
+        return Answer::Cancel;
     }
     auto* expected = std::get_if<ExpectedMessage>(&*next);
     if (!expected) {
         fail("expected a file dialog or notice, got " + got);
-        return kIdCancel;
+        return Answer::Cancel;
     }
     const ShownMessage& m = expected->message;
-    if (m.text != text || m.title != title || m.type != type) {
-        fail("expected " + describeMessage(m.text, m.title, m.type) + ", got " + got);
-        return kIdCancel;
+    if (m.text != text || m.title != title || m.kind != kind) {
+        fail("expected " + describeMessage(m.text, m.title, m.kind) + ", got " + got);
+        return Answer::Cancel;
     }
     if (expected->whileShown) expected->whileShown();
     return expected->answer;
@@ -612,9 +613,8 @@ void MemoryBackend::timedNotice(const std::string& text, const std::string& titl
         fail("expected a message box or file dialog, got " + got);
         return;
     }
-    const ShownMessage& n = expected->notice;
-    if (n.text != text || n.title != title || n.type != milliseconds)
-        fail("expected " + describeNotice(n.text, n.title, n.type) + ", got " + got);
+    if (expected->text != text || expected->title != title || expected->milliseconds != milliseconds)
+        fail("expected " + describeNotice(expected->text, expected->title, expected->milliseconds) + ", got " + got);
 }
 
 void MemoryBackend::reset() {
@@ -783,7 +783,7 @@ void MemoryBackend::typeText(ControlId edit, const std::string& text) {
     if (exists(edit)) nodes_.at(edit).text = windowText(text);
 }
 
-void MemoryBackend::pressKey(ControlId c, int key) {
+void MemoryBackend::pressKey(ControlId c, Key key) {
     if (!userCanReach(c, "pressKey")) return;
     const ControlId window = nodes_.at(c).window;
     moveFocus(c);
@@ -793,7 +793,7 @@ void MemoryBackend::pressKey(ControlId c, int key) {
     if (exists(c)) fire(c, e);
     e.kind = EventKind::KeyUp;
     if (exists(c) && !ended_) fire(c, e);
-    if (key == kEscape && exists(window) && !ended_ && windows_.at(window).form.closeOnEscape) closeWindow(window);
+    if (key == Key::Escape && exists(window) && !ended_ && windows_.at(window).form.closeOnEscape) closeWindow(window);
 }
 
 void MemoryBackend::focus(ControlId c) {
@@ -895,9 +895,9 @@ void MemoryBackend::dismissMenu() {
 
 // --- script ----------------------------------------------------------------
 
-void MemoryBackend::expectMessage(const std::string& text, const std::string& title, int type, int answer,
+void MemoryBackend::expectMessage(const std::string& text, const std::string& title, MessageKind kind, Answer answer,
                                   std::function<void()> whileShown) {
-    script_.push_back(ExpectedMessage{{text, title, type}, answer, std::move(whileShown)});
+    script_.push_back(ExpectedMessage{{text, title, kind}, answer, std::move(whileShown)});
 }
 
 void MemoryBackend::expectFileDialog(const FileDialogRequest& expected, std::optional<std::string> answer) {
@@ -905,7 +905,7 @@ void MemoryBackend::expectFileDialog(const FileDialogRequest& expected, std::opt
 }
 
 void MemoryBackend::expectNotice(const std::string& text, const std::string& title, int milliseconds) {
-    script_.push_back(ExpectedNotice{{text, title, milliseconds}});
+    script_.push_back(ExpectedNotice{text, title, milliseconds});
 }
 
 std::vector<std::string> MemoryBackend::finish() {
@@ -913,12 +913,12 @@ std::vector<std::string> MemoryBackend::finish() {
     out.swap(failures_);
     for (const Expectation& e : script_) {
         if (auto* m = std::get_if<ExpectedMessage>(&e))
-            out.push_back("expected " + describeMessage(m->message.text, m->message.title, m->message.type) +
+            out.push_back("expected " + describeMessage(m->message.text, m->message.title, m->message.kind) +
                           ", never shown");
         else if (auto* d = std::get_if<ExpectedFileDialog>(&e))
             out.push_back("expected " + describeRequest(d->request) + ", never shown");
         else if (auto* n = std::get_if<ExpectedNotice>(&e))
-            out.push_back("expected " + describeNotice(n->notice.text, n->notice.title, n->notice.type) +
+            out.push_back("expected " + describeNotice(n->text, n->title, n->milliseconds) +
                           ", never shown");
     }
     script_.clear();

@@ -40,11 +40,10 @@ class MemoryBackend : public Backend {
 public:
     static constexpr int kScreenWidth = 1920;
     static constexpr int kScreenHeight = 1080;
-    static constexpr int kRowHeight = 19;
+    static constexpr int kRowHeight = kRowPitch;
     // textWidth: a single-byte character is narrow, any other wide.
     static constexpr int kNarrowCharWidth = 8;
     static constexpr int kWideCharWidth = 16;
-    static constexpr int kEscape = 27;
 
     MemoryBackend();
     ~MemoryBackend() override;
@@ -109,7 +108,7 @@ public:
     ControlId createPopupMenu(ControlId window, const std::vector<std::string>& items) override;
     void popupMenu(ControlId menu, int screenX, int screenY) override;
 
-    int messageBox(const std::string& text, const std::string& title, int type) override;
+    Answer messageBox(const std::string& text, const std::string& title, MessageKind kind) override;
     std::optional<std::string> chooseFile(const FileDialogRequest& request) override;
     bool setClipboardText(const std::string& text) override;
     void timedNotice(const std::string& text, const std::string& title, int milliseconds) override;
@@ -163,7 +162,7 @@ public:
     void typeText(ControlId edit, const std::string& text);
     // Focus to c, then KeyDown and KeyUp on it; Esc then closes c's window
     // when its form says closeOnEscape.
-    void pressKey(ControlId c, int key);
+    void pressKey(ControlId c, Key key);
     // The user moves the keyboard focus (tab or click).
     void focus(ControlId c);
     // The close box (or Alt+F4): the window is destroyed.
@@ -194,7 +193,7 @@ public:
     // --- Script of expected dialogs ----------------------------------------
     // Dialogs must come in the order they were expected, whatever their kind.
     // whileShown runs while the dialog is open (a test may change files then).
-    void expectMessage(const std::string& text, const std::string& title, int type, int answer = kIdOk,
+    void expectMessage(const std::string& text, const std::string& title, MessageKind kind, Answer answer = Answer::Ok,
                        std::function<void()> whileShown = {});
     // The request must equal `expected` in every field; the answer is the path
     // chosen, or nullopt for Cancel.
@@ -203,7 +202,7 @@ public:
 
     struct ShownMessage {
         std::string text, title;
-        int type = 0;
+        MessageKind kind = MessageKind::Ok;
     };
     // Every message box shown, expected or not, in order.
     const std::vector<ShownMessage>& messages() const { return shownMessages_; }
@@ -261,7 +260,7 @@ private:
     };
     struct ExpectedMessage {
         ShownMessage message;
-        int answer = kIdOk;
+        Answer answer = Answer::Ok;
         std::function<void()> whileShown;
     };
     struct ExpectedFileDialog {
@@ -269,7 +268,8 @@ private:
         std::optional<std::string> answer;
     };
     struct ExpectedNotice {
-        ShownMessage notice;  // type holds the milliseconds
+        std::string text, title;
+        int milliseconds = 0;
     };
     using Expectation = std::variant<ExpectedMessage, ExpectedFileDialog, ExpectedNotice>;
 

@@ -16,7 +16,7 @@ namespace {
 
 Win32Backend* g_backend = nullptr;
 
-const Color kBlack{0, 0, 0};
+using palette::kBlack;
 
 bool isContainer(Kind k) {
     return k == Kind::PictureBox || k == Kind::ShapeFrame || k == Kind::GroupBox || k == Kind::PageControl ||
@@ -988,7 +988,7 @@ LRESULT Win32Backend::onSubclassed(Node& n, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_KEYDOWN:
             if (n.kind == Kind::Edit) {
                 Event e;
-                e.key = static_cast<int>(wp);
+                e.key = keyOf(wp);
                 raise(id, EventKind::KeyDown, e);
                 if (!find(id)) return 0;
             }
@@ -997,7 +997,7 @@ LRESULT Win32Backend::onSubclassed(Node& n, UINT msg, WPARAM wp, LPARAM lp) {
             if (n.kind == Kind::Edit) {
                 const LRESULT r = DefSubclassProc(h, msg, wp, lp);
                 Event e;
-                e.key = static_cast<int>(wp);
+                e.key = keyOf(wp);
                 raise(id, EventKind::KeyUp, e);
                 return r;
             }

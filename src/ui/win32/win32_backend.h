@@ -101,7 +101,7 @@ public:
     ControlId createPopupMenu(ControlId window, const std::vector<std::string>& items) override;
     void popupMenu(ControlId menu, int screenX, int screenY) override;
 
-    int messageBox(const std::string& text, const std::string& title, int type) override;
+    Answer messageBox(const std::string& text, const std::string& title, MessageKind kind) override;
     std::optional<std::string> chooseFile(const FileDialogRequest& request) override;
     bool setClipboardText(const std::string& text) override;
     void timedNotice(const std::string& text, const std::string& title, int milliseconds) override;

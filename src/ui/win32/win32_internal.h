@@ -21,6 +21,16 @@ inline std::string narrow(std::wstring_view w) {
 
 inline COLORREF colorRef(Color c) { return RGB(c.r, c.g, c.b); }
 
+inline Key keyOf(WPARAM virtualKey) {
+    switch (virtualKey) {
+        case VK_RETURN: return Key::Enter;
+        case VK_DELETE: return Key::Delete;
+        case VK_ESCAPE: return Key::Escape;
+        case VK_TAB: return Key::Tab;
+        default: return Key::Other;
+    }
+}
+
 inline std::wstring windowText(HWND h) {
     const int n = GetWindowTextLengthW(h);
     if (n <= 0) return {};
@@ -39,9 +49,6 @@ enum : UINT {
 
 enum : UINT_PTR { kNoticeTimer = 1 };
 
-// The row pitch list views are given, so that a row is as tall as the
-// program's drag estimate assumes.
-constexpr int kRowPitch = 19;
 
 constexpr wchar_t kWindowClass[] = L"VordaWindow";
 constexpr wchar_t kSurfaceClass[] = L"VordaSurface";

@@ -395,7 +395,7 @@ LRESULT Win32Backend::onListMessage(Node& n, UINT msg, WPARAM wp, LPARAM lp) {
             break;
         case WM_KEYDOWN: {
             Event e;
-            e.key = static_cast<int>(wp);
+            e.key = keyOf(wp);
             raise(id, EventKind::KeyDown, e);
             if (!find(id)) return 0;
             break;

@@ -14,7 +14,7 @@ using namespace win32;
 namespace {
 
 const COLORREF kFrameLine = RGB(214, 219, 233);
-const COLORREF kAccent = RGB(51, 92, 203);
+const COLORREF kAccent = colorRef(palette::kBlue);
 
 COLORREF mix(COLORREF a, COLORREF b, double t) {
     auto ch = [t](int x, int y) { return static_cast<BYTE>(std::lround(x + (y - x) * t)); };

@@ -67,10 +67,11 @@ void Win32Backend::closeNotice() {
     if (search.found) PostMessageW(search.found, WM_COMMAND, IDOK, 0);
 }
 
-int Win32Backend::messageBox(const std::string& text, const std::string& title, int type) {
+Answer Win32Backend::messageBox(const std::string& text, const std::string& title, MessageKind kind) {
     const std::wstring t = wide(text), c = wide(title);
-    const int r = MessageBoxW(nullptr, t.c_str(), c.c_str(), static_cast<UINT>(type) | MB_TASKMODAL);
-    return r == IDOK ? kIdOk : kIdCancel;
+    const UINT flags[] = {MB_OK, MB_OKCANCEL, MB_OKCANCEL | MB_ICONQUESTION, MB_OK | MB_ICONEXCLAMATION};
+    const int r = MessageBoxW(nullptr, t.c_str(), c.c_str(), flags[static_cast<int>(kind)] | MB_TASKMODAL);
+    return r == IDOK ? Answer::Ok : Answer::Cancel;
 }
 
 std::optional<std::string> Win32Backend::chooseFile(const FileDialogRequest& request) {

@@ -19,8 +19,8 @@ using ui::ControlSpec;
 using ui::EventKind;
 using ui::Kind;
 
-const ui::Color kBlue{51, 92, 203};
-const ui::Color kWhite{255, 255, 255};
+using ui::palette::kBlue;
+using ui::palette::kWhite;
 
 ControlSpec make(Kind kind, const char* name, const char* parent, int x, int y, int w, int h,
                  const std::string& text = {}) {
@@ -105,6 +105,16 @@ struct Probe {
     ui::Control at(const char* name) const { return ui::Control(b, window, name); }
 };
 
+std::string keyName(ui::Key k) {
+    switch (k) {
+        case ui::Key::Enter: return "enter";
+        case ui::Key::Delete: return "delete";
+        case ui::Key::Escape: return "escape";
+        case ui::Key::Tab: return "tab";
+        default: return "other";
+    }
+}
+
 std::string joined(const std::vector<int>& rows) {
     std::string s;
     for (int r : rows) s += (s.empty() ? "" : ",") + std::to_string(r);
@@ -138,7 +148,7 @@ void bindProbe(const std::shared_ptr<Probe>& shared) {
         p->add("U list " + xy(e) + " row " + std::to_string(list.hitTest(e.x, e.y)));
     });
     list.on(EventKind::MouseMove, [p](const ui::Event&) { p->moved("list"); });
-    list.on(EventKind::KeyDown, [p](const ui::Event& e) { p->add("K " + std::to_string(e.key)); });
+    list.on(EventKind::KeyDown, [p](const ui::Event& e) { p->add("K " + keyName(e.key)); });
     list.on(EventKind::RightClick, [p, menu](const ui::Event& e) {
         p->add("R " + std::to_string(e.screenX) + " " + std::to_string(e.screenY));
         menu.popup(e.screenX, e.screenY);
@@ -150,8 +160,8 @@ void bindProbe(const std::shared_ptr<Probe>& shared) {
     w.on(EventKind::LeftUp, [p](const ui::Event&) { p->add("U window"); });
     pages.on(EventKind::MouseMove, [p](const ui::Event&) { p->moved("pages"); });
 
-    edit.on(EventKind::KeyDown, [p](const ui::Event& e) { p->add("KD " + std::to_string(e.key)); });
-    edit.on(EventKind::KeyUp, [p](const ui::Event& e) { p->add("KU " + std::to_string(e.key)); });
+    edit.on(EventKind::KeyDown, [p](const ui::Event& e) { p->add("KD " + keyName(e.key)); });
+    edit.on(EventKind::KeyUp, [p](const ui::Event& e) { p->add("KU " + keyName(e.key)); });
     edit.on(EventKind::FocusIn, [p](const ui::Event&) { p->add("FI"); });
     edit.on(EventKind::FocusOut, [p](const ui::Event&) { p->add("FO"); });
     p->at("button").on(EventKind::Click, [p](const ui::Event&) { p->add("B"); });
@@ -159,8 +169,9 @@ void bindProbe(const std::shared_ptr<Probe>& shared) {
     p->at("link").on(EventKind::LeftDown, [p](const ui::Event&) { p->add("L"); });
 
     p->at("box").on(EventKind::Click, [p, &b](const ui::Event&) {
-        const int r = b.messageBox(text::gbFromUtf8("确认要删除选中项吗？"), text::gbFromUtf8("提示"), ui::kOkCancelQuestion);
-        p->add("MB " + std::to_string(r));
+        const ui::Answer r =
+            b.messageBox(text::gbFromUtf8("确认要删除选中项吗？"), text::gbFromUtf8("提示"), ui::MessageKind::Question);
+        p->add(r == ui::Answer::Ok ? "MB 1" : "MB 2");
     });
     p->at("notice").on(EventKind::Click, [p, &b](const ui::Event&) {
         b.timedNotice(text::gbFromUtf8("      已复制项目到剪贴板！"), text::gbFromUtf8("文本复制"), 200);
