@@ -115,8 +115,7 @@ void importLibrary(MainWindow& w) {
             mainwindow::showCannotOpenStore(b, lib->storeFile);
             told = true;
         } else {
-            std::vector<int> fields;
-            for (int k = 0; k < lib->dataFields; ++k) fields.push_back(RecordStore::fieldIndex(storage::fieldName(k + 1)));
+            const std::vector<int> fields = dataFieldIndexes(*lib);
             for (std::string_view line : splitLines(text)) {
                 // An empty line holds no entry.
                 if (line.empty()) continue;

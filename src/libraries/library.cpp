@@ -66,13 +66,6 @@ std::uint64_t storedEntriesDigest(const std::vector<int>& fields, int records) {
     return d.value();
 }
 
-// The indexes of the library's data fields in the current store.
-std::vector<int> dataFieldIndexes(const LibraryDescriptor& lib) {
-    std::vector<int> fields;
-    for (int k = 0; k < lib.dataFields; ++k) fields.push_back(RecordStore::fieldIndex(storage::fieldName(k + 1)));
-    return fields;
-}
-
 bool rowIsRecord(const ui::Row& row, const std::vector<int>& fields) {
     for (std::size_t k = 0; k < fields.size(); ++k)
         if ((k < row.size() ? row[k] : std::string_view()) != RecordStore::readView(fields[k])) return false;
@@ -122,6 +115,12 @@ void showChangedSinceLoaded(ui::Backend& b, const std::string& fileName) {
 }
 
 }  // namespace
+
+std::vector<int> dataFieldIndexes(const LibraryDescriptor& lib) {
+    std::vector<int> fields;
+    for (int k = 0; k < lib.dataFields; ++k) fields.push_back(RecordStore::fieldIndex(storage::fieldName(k + 1)));
+    return fields;
+}
 
 const LibraryDescriptor& customLibrary() {
     static const LibraryDescriptor lib{

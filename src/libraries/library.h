@@ -43,6 +43,10 @@ const LibraryDescriptor& passwordLibrary();
 // The library shown on page 0 or 1; nullptr for the other pages.
 const LibraryDescriptor* libraryOnPage(int page);
 
+// The indexes of the library's data fields ("名1" for column 0, and so on) in
+// the current store.
+std::vector<int> dataFieldIndexes(const LibraryDescriptor& lib);
+
 // Fills the library's list from its store file and shows the entry count.
 // False (and the list left as it was) when the store cannot be opened; the
 // user is told unless reportFailure is false (they were told already).

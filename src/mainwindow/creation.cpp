@@ -4,7 +4,7 @@
 
 #include "mainwindow/navigation.h"
 #include "mainwindow/store_errors.h"
-#include "signin/account.h"
+#include "storage/header_records.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
 #include "text/gb18030.h"
@@ -34,16 +34,14 @@ private:
 
 }  // namespace
 
-bool homeIsCustomLibrary(const std::string& flag) { return storage::leadingInteger(flag) == 0; }
-
 std::set<std::string> showHeaderRecords(MainWindow& w) {
     ui::Backend& b = w.backend();
     CreationReader reader(b);
 
     // 1. Column titles of the custom library.
     if (reader.open(storage::kDataFile)) {
-        RecordStore::first();
-        for (int k = 1; k <= 5; ++k) w.超级列表框1.setColumnTitle(k, RecordStore::read(storage::fieldName(k + 2)));
+        const storage::DataHeader header = storage::readDataHeader();
+        for (int k = 1; k <= 5; ++k) w.超级列表框1.setColumnTitle(k, header.titles[static_cast<std::size_t>(k - 1)]);
         RecordStore::close();
     }
 
@@ -57,12 +55,12 @@ std::set<std::string> showHeaderRecords(MainWindow& w) {
     w.高级选择夹1.setHeadersVisible(false);
 
     // 4. The home library flag.
-    std::string flag;
+    storage::DataExHeader dataEx;
     if (reader.open(storage::kDataExFile)) {
-        flag = RecordStore::read(storage::fieldName(2));
+        dataEx = storage::readDataExHeader();
         RecordStore::close();
     }
-    const bool custom = homeIsCustomLibrary(flag);
+    const bool custom = dataEx.customLibraryIsHome();
 
     // 5 to 7. Indicator, link colours and page of the home library.
     showLibraryPage(w, custom ? kCustomPage : kPasswordPage);
@@ -72,10 +70,10 @@ std::set<std::string> showHeaderRecords(MainWindow& w) {
 
     // 9, 10. Captions beside the custom edit boxes, and the user name.
     if (reader.open(storage::kDataFile)) {
-        RecordStore::first();
+        const storage::DataHeader header = storage::readDataHeader();
         const ui::Label* captions[] = {&w.透明标签7, &w.透明标签8, &w.透明标签9, &w.透明标签10, &w.透明标签11};
-        for (int k = 0; k < 5; ++k) captions[k]->setText(RecordStore::read(storage::fieldName(k + 3)));
-        w.透明标签2.setText(signin::userNameOf(RecordStore::read(storage::fieldName(1))));
+        for (int k = 0; k < 5; ++k) captions[k]->setText(header.titles[static_cast<std::size_t>(k)]);
+        w.透明标签2.setText(header.userName());
         RecordStore::close();
     }
     return reader.reported();

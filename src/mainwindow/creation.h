@@ -11,7 +11,4 @@ namespace vorda::mainwindow {
 // user name. Gives the store files that would not open; the user has been told.
 std::set<std::string> showHeaderRecords(MainWindow& w);
 
-// True for the custom library: a home flag whose leading number is 0.
-bool homeIsCustomLibrary(const std::string& flag);
-
 }  // namespace vorda::mainwindow

@@ -2,10 +2,11 @@
 
 #include "mainwindow/sign_out.h"
 #include "mainwindow/store_errors.h"
-#include "signin/account.h"
+#include "storage/header_records.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
 #include "text/gb18030.h"
+#include "text/number.h"
 
 namespace vorda::settings {
 
@@ -27,10 +28,10 @@ bool openData(ui::Backend& b, const std::string& file) {
 
 void fillColumnTitleBoxes(MainWindow& w) {
     if (!openData(w.backend(), storage::kDataFile)) return;
-    RecordStore::first();
-    auto boxes = titleBoxes(w);
-    for (int k = 0; k < 5; ++k) boxes[k]->setText(RecordStore::read(storage::fieldName(k + 3)));
+    const storage::DataHeader header = storage::readDataHeader();
     RecordStore::close();
+    auto boxes = titleBoxes(w);
+    for (int k = 0; k < 5; ++k) boxes[k]->setText(header.titles[static_cast<std::size_t>(k)]);
 }
 
 void changeLoginPassword(MainWindow& w) {
@@ -48,26 +49,24 @@ void changeLoginPassword(MainWindow& w) {
         return;
     }
     if (!openData(b, storage::kDataFile)) return;
-    RecordStore::first();
-    const std::string stored = RecordStore::read(storage::fieldName(2));
-    if (oldPassword != stored) {
+    storage::DataHeader header = storage::readDataHeader();
+    if (oldPassword != header.password) {
         b.messageBox(GB("抱歉，原始密码错误！"), GB("警告"), ui::MessageKind::Warning);
         w.编辑框17.focus();
         RecordStore::close();
         return;
     }
-    if (newPassword == stored) {
+    if (newPassword == header.password) {
         b.messageBox(GB("新旧密码相同，请重新输入！"), GB("警告！"), ui::MessageKind::Warning);
         RecordStore::close();
         w.编辑框16.focus();
         return;
     }
-    bool written = RecordStore::write(storage::fieldName(2), newPassword);
+    header.password = newPassword;
+    bool written = storage::updateDataHeader(header);
     // The sign-out below switches automatic sign-in off; doing it in the same
     // commit means no crash leaves the new password with automatic sign-in on.
-    const std::string storedName = RecordStore::read(storage::fieldName(1));
-    if (signin::hasAutoLoginMarker(storedName))
-        written = RecordStore::write(storage::fieldName(1), signin::userNameOf(storedName)) && written;
+    written = storage::dropAutoLoginMarker() && written;
     // The new password is in force only once it is on disk.
     if (!RecordStore::close() || !written) {
         b.messageBox(GB("密码修改失败：无法写入数据文件 ") + storage::kDataFile + GB("，原密码仍然有效。"),
@@ -81,11 +80,11 @@ void changeLoginPassword(MainWindow& w) {
 void saveColumnTitles(MainWindow& w) {
     ui::Backend& b = w.backend();
     if (!openData(b, storage::kDataFile)) return;
-    RecordStore::first();
+    storage::DataHeader header = storage::readDataHeader();
     auto boxes = titleBoxes(w);
+    for (int k = 0; k < 5; ++k) header.titles[static_cast<std::size_t>(k)] = boxes[k]->text();
     // A write fails without a header record to hold the titles.
-    bool written = true;
-    for (int k = 0; k < 5; ++k) written = RecordStore::write(storage::fieldName(k + 3), boxes[k]->text()) && written;
+    const bool written = storage::updateDataHeader(header);
     if (RecordStore::close() && written)
         b.messageBox(GB("设置完毕，请重启软件生效"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
     else
@@ -96,12 +95,15 @@ void saveColumnTitles(MainWindow& w) {
 void toggleHomeLibrary(MainWindow& w) {
     ui::Backend& b = w.backend();
     if (!openData(b, storage::kDataExFile)) return;
-    const int value = storage::leadingInteger(RecordStore::read(storage::fieldName(2)));
+    storage::DataExHeader header = storage::readDataExHeader();
     RecordStore::close();
+    const int value = text::leadingInteger(header.homeFlag);
     if (value != 0 && value != 1) return;
     if (!openData(b, storage::kDataExFile)) return;
+    header = storage::readDataExHeader();
+    header.homeFlag = value == 0 ? "1" : "0";
     // A write fails without a header record to hold the flag.
-    const bool written = RecordStore::write(storage::fieldName(2), value == 0 ? "1" : "0");
+    const bool written = storage::updateDataExHeader(header);
     if (!RecordStore::close() || !written) {
         mainwindow::showCannotSaveStore(b, storage::kDataExFile);
         return;

@@ -4,15 +4,13 @@
 // and "名2" the password.
 #include <string>
 
+#include "storage/header_records.h"
+
 namespace vorda::signin {
 
-inline constexpr const char* kAutoLoginMarker = "*1*";
-
-// The name as stored: the marker and the name when autoLogin, else the name.
-std::string markedName(const std::string& userName, bool autoLogin);
-bool hasAutoLoginMarker(const std::string& storedName);
-// The user name of a stored "名1": the text after the marker, or all of it.
-std::string userNameOf(const std::string& storedName);
+using storage::hasAutoLoginMarker;
+using storage::markedName;
+using storage::userNameOf;
 
 enum class AccountCheck {
     Accepted,

@@ -6,6 +6,7 @@
 #include "mainwindow/skin_hook.h"
 #include "platform/filesystem.h"
 #include "signin/account.h"
+#include "storage/header_records.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
 #include "text/gb18030.h"
@@ -83,11 +84,11 @@ void prepareLoginWindow(LoginState& s) {
             RecordStore::close();
         } else {
             w.初始登录.setText(signInCaption());
-            const std::string storedName = RecordStore::read(storage::fieldName(1));
-            if (hasAutoLoginMarker(storedName))
+            const storage::DataHeader header = storage::readDataHeader();
+            if (header.autoLogin())
                 signInNow = true;
             else
-                w.编辑框1.setText(storedName);
+                w.编辑框1.setText(header.storedName);
             RecordStore::close();
         }
     } else if (storage::createDataStore()) {

@@ -1,6 +1,5 @@
 #include "storage/store_files.h"
 
-#include <climits>
 #include <thread>
 
 #include "storage/store_crypto.h"
@@ -78,23 +77,6 @@ void prepareStoreKeysInBackground() {
     std::thread([paths, password = accessPassword()] {
         for (const std::string& path : paths) prepareKey(path, password);
     }).detach();
-}
-
-int leadingInteger(const std::string& text) {
-    std::size_t pos = 0;
-    while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r'))) ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-    long long value = 0;
-    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
-        value = value * 10 + (text[pos] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) {
-            value = static_cast<long long>(INT_MAX) + 1;
-            break;
-        }
-    }
-    if (negative) return static_cast<int>(-value);
-    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
 }  // namespace vorda::storage

@@ -40,8 +40,4 @@ bool writeDataExHeader();
 // it once at start; tests keep to one thread.
 void prepareStoreKeysInBackground();
 
-// The leading decimal integer of a text as atoi reads it (leading white space,
-// an optional sign); 0 when there is none. Out-of-range values clamp.
-int leadingInteger(const std::string& text);
-
 }  // namespace vorda::storage

@@ -9,6 +9,7 @@
 #include "support/run_directory.h"
 #include "support/store_contents.h"
 #include "text/gb18030.h"
+#include "text/number.h"
 
 namespace vorda::storage {
 namespace {
@@ -75,7 +76,7 @@ TEST(StoreFiles, AMissingDataExIsRecreatedAndDataIsLeftAlone) {
     EXPECT_EQ(*dir.fs().get(dir.file(kDataFile)), dataBytes);
     const Rows dataEx = storeRows(kDataExFile, kDataExFieldCount);
     ASSERT_EQ(dataEx.size(), 1u);
-    EXPECT_EQ(leadingInteger(dataEx[0][1]), 1);
+    EXPECT_EQ(text::leadingInteger(dataEx[0][1]), 1);
 }
 
 TEST(StoreFiles, CreationReportsAFailure) {
@@ -129,7 +130,7 @@ TEST(StoreFiles, LeadingIntegerReadsLikeAtoi) {
         {"-99999999999999999999999", INT_MIN},
         {GB("一"), 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(leadingInteger(c.text), c.value) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(text::leadingInteger(c.text), c.value) << c.text;
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// The header records (record 1) of the two store files, named once: what each
+// field holds, and the auto-login marker in front of the user name.
+#include <array>
+#include <string>
+
+namespace vorda::storage {
+
+inline constexpr const char* kAutoLoginMarker = "*1*";
+
+// The name as stored: the marker and the name when autoLogin, else the name.
+std::string markedName(const std::string& userName, bool autoLogin);
+bool hasAutoLoginMarker(const std::string& storedName);
+// The user name of a stored name: the text after the marker, or all of it.
+std::string userNameOf(const std::string& storedName);
+
+// data.edb: "名1" the user name as stored (marker included), "名2" the login
+// password, "名3".."名7" the titles of custom columns 1..5.
+struct DataHeader {
+    std::string storedName;
+    std::string password;
+    std::array<std::string, 5> titles;
+
+    std::string userName() const { return userNameOf(storedName); }
+    bool autoLogin() const { return hasAutoLoginMarker(storedName); }
+};
+
+// dataex.edb: "名1" the tag "密码库2", "名2" the home library flag.
+struct DataExHeader {
+    std::string tag;
+    std::string homeFlag;
+
+    // A flag that reads as 0 names the custom library, any other the password library.
+    bool customLibraryIsHome() const;
+};
+
+// These act on record 1 of the current store and leave the cursor there. A
+// store without records reads as empty fields, and an update then fails.
+DataHeader readDataHeader();
+bool updateDataHeader(const DataHeader& header);
+DataExHeader readDataExHeader();
+bool updateDataExHeader(const DataExHeader& header);
+
+// Whether the current store's schema has the account's fields, "名1" and "名2".
+bool hasAccountFields();
+// Switches automatic sign-in off in the current data.edb: the stored name
+// loses its marker. True when it had none or the write succeeded.
+bool dropAutoLoginMarker();
+
+}  // namespace vorda::storage
