@@ -143,7 +143,6 @@ const LibraryDescriptor& customLibrary() {
         &W::搜索按钮1,
         true,
         false,
-        true,
         &MainWindow::customEntries,
     };
     return lib;
@@ -170,7 +169,6 @@ const LibraryDescriptor& passwordLibrary() {
         &W::搜索按钮2,
         false,
         true,
-        false,
         &MainWindow::passwordEntries,
     };
     return lib;
@@ -214,7 +212,7 @@ bool loadLibrary(MainWindow& w, const LibraryDescriptor& lib, bool reportFailure
         return false;
     }
     const int records = RecordStore::recordCount();
-    if (lib.loadCallsFirst) RecordStore::first();
+    // An open store stands on record 1; the entries start at record 2.
     RecordStore::skip();
     const ui::ListView& list = w.*lib.list;
     const std::vector<int> fields = dataFieldIndexes(lib);
@@ -297,7 +295,8 @@ bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
         showChangedSinceLoaded(b, lib.storeFile);
         return false;
     }
-    std::span<const ui::Row> listRows = list.rowsView();
+    const std::span<const ui::Row> listRows = list.rowsView();
+    int refusedNames = 0;  // appended rows whose name the store refused
     if (records >= rows + 2 && keepOnlyTheRows(fields, listRows, records)) {
         for (const ui::Row& row : listRows)
             for (std::size_t k = 0; k < fields.size(); ++k) written.add(k < row.size() ? row[k] : std::string_view());
@@ -322,14 +321,15 @@ bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
         }
         for (int i = records - 1; i < rows; ++i) {
             RecordStore::addBlank();
-            if (!writeRow(listRows[static_cast<std::size_t>(i)])) {
-                b.messageBox(GB("失败"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
-                listRows = list.rowsView();  // the message box ran the window
-            }
+            if (!writeRow(listRows[static_cast<std::size_t>(i)])) ++refusedNames;
             RecordStore::skip();
         }
     }
-    if (!RecordStore::close()) {
+    const bool committed = RecordStore::close();
+    // Told once the store is closed: a message box runs the window, and a
+    // handler run from it may open and close stores of its own.
+    for (int i = 0; i < refusedNames; ++i) b.messageBox(GB("失败"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
+    if (!committed) {
         mainwindow::showCannotSaveStore(b, lib.storeFile);
         return false;
     }

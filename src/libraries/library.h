@@ -34,7 +34,6 @@ struct LibraryDescriptor {
     Member<ui::PictureButton> searchButton;
     bool searchOnEnterRelease;     // else on Enter pressed
     bool reloadWhenDeleteDeclined;
-    bool loadCallsFirst;           // the cursor reaches record 2 by first() and skip(), else by skip()
     mainwindow::LoadedEntries MainWindow::*loaded;
 };
 

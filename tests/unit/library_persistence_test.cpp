@@ -334,9 +334,18 @@ TEST_F(LibraryPersistenceTest, ARefusedNameOfAnAppendedRowSaysFailedAndGoesOn) {
     EXPECT_EQ(rowsOf(w().超级列表框2), (Rows{Row(6, "")}));
 
     setRowsOf(w().超级列表框2, entries(3, 5));
-    for (int i = 0; i < 2; ++i) ui.expectMessage(GB("失败"), GB("信息："), ui::MessageKind::Ok);
+    // The message runs the window: a handler run meanwhile (here the custom
+    // library's load) opens and closes a store of its own, which must leave
+    // neither store open or locked.
+    for (int i = 0; i < 2; ++i)
+        ui.expectMessage(GB("失败"), GB("信息："), ui::MessageKind::Ok, ui::Answer::Ok,
+                         [&] { fireClick(w().加载按钮); });
     save(passwordLibrary());
     expectScriptDone();
+    for (const char* file : {storage::kDataExFile, storage::kDataFile}) {
+        ASSERT_TRUE(storage::openStore(file)) << file << " was left open";
+        storage::RecordStore::close();
+    }
 
     // The file was closed normally: it opens, with two blank records appended.
     const auto records = testing::readStore(path(storage::kDataExFile),
