@@ -75,7 +75,7 @@ public:
         std::filesystem::create_directories(native_);
         dir_ = gbkPath(native_);
         use();
-        bool ok = storage::createDataStore() && storage::createDataExStore() && storage::writeDataExHeader();
+        bool ok = storage::createDataStore() && storage::createDataExStoreWithHeader();
         ok = ok && storage::openStore(storage::kDataFile) && RecordStore::addBlank() &&
              RecordStore::write(storage::fieldName(1), "bench") && RecordStore::write(storage::fieldName(2), "pw");
         for (int e = 0; ok && e < entries; ++e) {

@@ -150,7 +150,7 @@ Program& program() {
         storage::setRunDirectory(kDirectory);
         storage::setLockWait(std::chrono::milliseconds(0));
         storage::setKdfIterationsForNewFiles(1);
-        if (!storage::createDataStore() || !storage::createDataExStore() || !storage::writeDataExHeader())
+        if (!storage::createDataStore() || !storage::createDataExStoreWithHeader())
             fail("cannot create the store files");
         if (!storage::openStore(storage::kDataFile) || !RecordStore::addBlank() ||
             !RecordStore::write(storage::fieldName(1), "fuzz") || !RecordStore::write(storage::fieldName(2), "pw") ||

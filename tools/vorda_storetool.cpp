@@ -68,7 +68,7 @@ int write(bool cheapKdf) {
     const std::string dir = storage::runDirectory();
     for (const char* name : {storage::kDataFile, storage::kDataExFile})
         platform::fileSystem().remove(dir + "\\" + name);
-    bool ok = storage::createDataStore() && storage::createDataExStore() && storage::writeDataExHeader();
+    bool ok = storage::createDataStore() && storage::createDataExStoreWithHeader();
     if (ok && storage::openStore(storage::kDataFile)) {
         ok = appendRows({dataHeader()}) && appendRows(dataEntries()) && ok;
         // One record marked deleted stays in the file until purged.

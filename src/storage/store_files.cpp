@@ -55,18 +55,8 @@ std::vector<FieldDefinition> dataExSchema() {
 bool createDataStore() {
     return createStore(kDataFile, kDataFieldCount, false);
 }
-bool createDataExStore() {
-    return createStore(kDataExFile, kDataExFieldCount, false);
-}
 bool createDataExStoreWithHeader() {
     return createStore(kDataExFile, kDataExFieldCount, true);
-}
-
-bool writeDataExHeader() {
-    if (!openStore(kDataExFile)) return false;
-    const bool written = addDataExHeader();
-    const bool closed = RecordStore::close();
-    return written && closed;
 }
 
 void prepareStoreKeysInBackground() {

@@ -28,12 +28,8 @@ std::vector<FieldDefinition> dataExSchema();
 // missing or complete, never unprotected or without its header record.
 // data.edb with its schema and the access password, no records.
 bool createDataStore();
-// dataex.edb with its schema and the access password, no records.
-bool createDataExStore();
 // dataex.edb with its schema, the access password and its header record.
 bool createDataExStoreWithHeader();
-// Appends the header record of dataex.edb: "名1" = "密码库2", "名2" = "1".
-bool writeDataExHeader();
 
 // Starts making the keys of both store files on a thread of its own, so that
 // neither the sign-in window nor MainWindow waits for them. The program calls

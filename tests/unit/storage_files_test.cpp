@@ -86,9 +86,7 @@ TEST(StoreFiles, CreationReportsAFailure) {
     ASSERT_TRUE(dir.fs().setAttributes(dir.file(kDataFile), platform::kAttrReadOnly));
     EXPECT_FALSE(createDataStore());
     EXPECT_EQ(*dir.fs().get(dir.file(kDataFile)), "old");
-    EXPECT_FALSE(writeDataExHeader());  // no dataex.edb to open
-    EXPECT_TRUE(createDataExStore());
-    EXPECT_TRUE(writeDataExHeader());
+    EXPECT_TRUE(createDataExStoreWithHeader());
 }
 
 TEST(StoreFiles, LongTextsAreCutToTheirFirstHundredBytes) {
