@@ -17,29 +17,24 @@ const ui::Color kCaptionColor = ui::palette::kBlack;
 
 }  // namespace
 
-DragState& dragState() {
-    static DragState state;
-    return state;
-}
-
 void cancelDrag(MainWindow& w) {
     w.画板1.clear();
     w.画板1.setHeight(0);
     w.画板1.setWidth(0);
-    DragState& s = dragState();
+    mainwindow::DragState& s = w.drag;
     s.dragging = false;
     s.caption.clear();
     s.caption.shrink_to_fit();
 }
 
-void dragPress(MainWindow&, const LibraryDescriptor&, int, int y) {
-    DragState& s = dragState();
+void dragPress(MainWindow& w, const LibraryDescriptor&, int, int y) {
+    mainwindow::DragState& s = w.drag;
     s.dragging = true;
     s.pressY = y;
 }
 
 void dragMove(MainWindow& w, const LibraryDescriptor& lib, int x, int y) {
-    DragState& s = dragState();
+    mainwindow::DragState& s = w.drag;
     if (!s.dragging) return;
     const ui::ListView& list = w.*lib.list;
     if (s.caption.empty()) {
@@ -63,7 +58,7 @@ int estimateDropRow(int currentRow, int pressY, int y) {
 }
 
 void dragDrop(MainWindow& w, const LibraryDescriptor& lib, int x, int y) {
-    DragState& s = dragState();
+    mainwindow::DragState& s = w.drag;
     const ui::ListView& list = w.*lib.list;
     const int estimate = estimateDropRow(list.currentRow(), s.pressY, y);
     if (s.dragging) {
@@ -104,7 +99,7 @@ void bindDragEvents(MainWindow& w) {
     }
     w.window.on(ui::EventKind::MouseMove, [win](const ui::Event&) { cancelDrag(*win); });
     w.window.on(ui::EventKind::LeftUp, [win](const ui::Event&) {
-        if (dragState().dragging) cancelDrag(*win);
+        if (win->drag.dragging) cancelDrag(*win);
     });
     w.高级选择夹1.on(ui::EventKind::MouseMove, [win](const ui::Event&) { cancelDrag(*win); });
 }

@@ -1,20 +1,8 @@
 #pragma once
 // Reordering entries by dragging a row of either list onto another row.
-#include <cstdint>
-#include <string>
-
 #include "libraries/library.h"
 
 namespace vorda::libraries {
-
-struct DragState {
-    bool dragging = false;
-    std::string caption;  // built on the first move of a drag
-    std::int32_t pressY = 0;
-};
-
-// The one drag state of the program, shared by both lists.
-DragState& dragState();
 
 void cancelDrag(MainWindow& w);
 void dragPress(MainWindow& w, const LibraryDescriptor& lib, int x, int y);

@@ -23,6 +23,13 @@ struct CountPlace {
     int unitLeft = 0;
 };
 
+// A drag of a list row, from the press to the release.
+struct DragState {
+    bool dragging = false;
+    std::string caption;  // built on the first move of a drag
+    std::int32_t pressY = 0;
+};
+
 struct MainWindow : MainWindowControls {
     ui::FileDialog 通用对话框1;  // export
     ui::FileDialog 通用对话框2;  // import
@@ -35,6 +42,9 @@ struct MainWindow : MainWindowControls {
 
     CountPlace customCountPlace;
     CountPlace passwordCountPlace;
+
+    // Shared by both lists: a drag belongs to the window.
+    DragState drag;
 
     ui::Backend& backend() const { return window.backend(); }
 };

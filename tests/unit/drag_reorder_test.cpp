@@ -44,14 +44,7 @@ Rows inOrder(const Rows& entries, const std::string& order) {
 
 class DragTest : public testing::MainWindowTest {
 protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        dragState() = {};
-    }
-    void TearDown() override {
-        dragState() = {};
-        MainWindowTest::TearDown();
-    }
+    mainwindow::DragState& drag() { return mainWindow().drag; }
 
     // Four entries in each library, MainWindow open on the page of `page`.
     void openWithEntries(int page) {
@@ -71,8 +64,8 @@ protected:
     std::vector<std::string> canvasLines() const { return ui.canvasLines(w().画板1.id()); }
 
     void expectIdle() {
-        EXPECT_FALSE(dragState().dragging);
-        EXPECT_EQ(dragState().caption, "");
+        EXPECT_FALSE(drag().dragging);
+        EXPECT_EQ(drag().caption, "");
         EXPECT_EQ(canvas().width, 0);
         EXPECT_EQ(canvas().height, 0);
         EXPECT_TRUE(canvasLines().empty());
@@ -180,12 +173,12 @@ TEST_F(DragTest, CaptionShowsFromTheSecondMoveAndFollowsThePointer) {
         ui.setTextColor(w().画板1.id(), {255, 0, 0});
 
         ui.pressAt(list.id(), kX, rowY(0));
-        EXPECT_TRUE(dragState().dragging);
-        EXPECT_EQ(dragState().caption, "");
-        EXPECT_EQ(dragState().pressY, rowY(0));
+        EXPECT_TRUE(drag().dragging);
+        EXPECT_EQ(drag().caption, "");
+        EXPECT_EQ(drag().pressY, rowY(0));
 
         ui.moveMouse(list.id(), 30, 12);
-        EXPECT_EQ(dragState().caption, c.caption);
+        EXPECT_EQ(drag().caption, c.caption);
         EXPECT_EQ(canvas().width, 0);
         EXPECT_EQ(canvas().height, 0);
         EXPECT_TRUE(canvasLines().empty());
@@ -237,7 +230,7 @@ TEST_F(DragTest, EveryWayADragEndsWithoutADrop) {
 
         c.act();
         if (!c.ends) {
-            EXPECT_TRUE(dragState().dragging);
+            EXPECT_TRUE(drag().dragging);
             EXPECT_GT(canvas().width, 0);
             ui.moveMouse(w().window.id(), 300, 200);
         }
@@ -280,7 +273,7 @@ TEST_F(DragTest, WithSeveralSelectedRowsTheLowestMoves) {
     // Pressing D keeps both selected; B is the row that moves.
     ui.pressAt(list.id(), kX, rowY(3));
     ui.moveMouse(list.id(), kX, rowY(2));
-    EXPECT_EQ(dragState().caption.substr(0, 5), "  B  ");
+    EXPECT_EQ(drag().caption.substr(0, 5), "  B  ");
     ui.moveMouse(list.id(), kX, rowY(0));
     ui.releaseAt(list.id(), kX, rowY(0));
 
@@ -295,7 +288,7 @@ TEST_F(DragTest, ADropWithoutASelectedRowMovesNothing) {
     ui.pressAt(list.id(), kX, rowY(8));
     ASSERT_TRUE(list.selectedRows().empty());
     ui.moveMouse(list.id(), kX, rowY(3));
-    EXPECT_EQ(dragState().caption, std::string(14, ' '));
+    EXPECT_EQ(drag().caption, std::string(14, ' '));
     ui.moveMouse(list.id(), kX, rowY(2));
     ui.releaseAt(list.id(), kX, rowY(1));
 

@@ -87,10 +87,6 @@ void PrintTo(const Handler& h, std::ostream* os) { *os << h.name; }
 
 class FaultInjectionTest : public testing::MainWindowTest, public ::testing::WithParamInterface<Handler> {
 public:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        libraries::dragState() = {};
-    }
     void TearDown() override {
         restartQuietly();
         MainWindowTest::TearDown();
@@ -114,7 +110,6 @@ public:
         RecordStore::abandonAll();
         storage::crypto::clearKeyCache();
         ui.reset();
-        libraries::dragState() = {};
         faults().reset();
     }
     // Problems the memory backend caught besides the unscripted message boxes,

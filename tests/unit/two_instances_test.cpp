@@ -96,13 +96,8 @@ struct Instance {
 
 class TwoInstancesTest : public testing::MainWindowTest {
 protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        dragState() = {};
-    }
     void TearDown() override {
         for (const std::string& problem : secondScreen.finish()) ADD_FAILURE() << "second instance: " << problem;
-        dragState() = {};
         MainWindowTest::TearDown();
     }
     // Both programs started on the same files, before either changes them.

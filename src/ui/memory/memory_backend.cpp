@@ -656,6 +656,11 @@ bool MemoryBackend::shown(ControlId window) const {
     return it != windows_.end() && it->second.shown;
 }
 
+std::vector<std::shared_ptr<void>> MemoryBackend::keptWith(ControlId window) const {
+    auto it = windows_.find(window);
+    return it == windows_.end() ? std::vector<std::shared_ptr<void>>{} : it->second.kept;
+}
+
 bool MemoryBackend::minimized(ControlId window) const {
     auto it = windows_.find(window);
     return it != windows_.end() && it->second.minimized;

@@ -128,6 +128,8 @@ public:
     // The program has ended: quit() was called or its last window is gone.
     bool ended() const { return ended_; }
     bool shown(ControlId window) const;  // showWindow was called
+    // What keepWithWindow kept for a live window, in order; empty otherwise.
+    std::vector<std::shared_ptr<void>> keptWith(ControlId window) const;
     bool minimized(ControlId window) const;
 
     const FormSpec& form(ControlId window) const;

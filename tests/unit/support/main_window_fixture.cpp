@@ -135,6 +135,13 @@ void MainWindowTest::reopen() {
 
 ui::ControlId MainWindowTest::mainId() const { return ui.findWindow("Vorda"); }
 
+mainwindow::MainWindow& MainWindowTest::mainWindow() {
+    // The window keeps one object: its MainWindow.
+    const auto kept = ui.keptWith(mainId());
+    EXPECT_EQ(kept.size(), 1u);
+    return *static_cast<mainwindow::MainWindow*>(kept.at(0).get());
+}
+
 bool MainWindowTest::mainOpen() const {
     const ui::ControlId id = mainId();
     return id != ui::kNoControl && ui.shown(id);

@@ -72,6 +72,8 @@ protected:
     void reopen();
 
     ui::ControlId mainId() const;  // kNoControl when MainWindow is not open
+    // The state of the MainWindow open now, which its handlers share.
+    mainwindow::MainWindow& mainWindow();
     bool mainOpen() const;
     // Handles of the MainWindow opened last.
     const mainwindow::MainWindowControls& w() const { return controls_; }
