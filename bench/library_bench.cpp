@@ -39,7 +39,7 @@
 #include "libraries/import_export.h"
 #include "libraries/library.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/main_window_state.h"
+#include "shared/main_window_state.h"
 #include "platform/filesystem.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
@@ -87,7 +87,7 @@ public:
 
         mainwindow::openMainWindow(ui);
         const ui::ControlId id = ui.findWindow("Vorda");
-        static_cast<mainwindow::MainWindowControls&>(w) = mainwindow::bindMainWindowControls(ui, id);
+        static_cast<shared::MainWindowControls&>(w) = shared::bindMainWindowControls(ui, id);
         w.通用对话框1 = ui::FileDialog(ui);
         w.通用对话框2 = ui::FileDialog(ui);
         // Through these handles too, so they know what the list came from.
@@ -114,7 +114,7 @@ public:
     bool healthy() { return ui.finish().empty(); }
 
     ui::MemoryBackend ui;
-    mainwindow::MainWindow w;  // handles only; the window's own object lives in the backend
+    shared::MainWindow w;  // handles only; the window's own object lives in the backend
 
 private:
     int entries_;

@@ -19,7 +19,7 @@
 #include "libraries/import_export.h"
 #include "libraries/library.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/main_window_form.h"
+#include "shared/main_window_form.h"
 #include "platform/filesystem.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
@@ -138,7 +138,7 @@ void checkSplit(std::string_view text, std::string_view sep) {
 struct Program {
     FuzzFileSystem fs;
     ui::MemoryBackend ui;
-    mainwindow::MainWindowControls w;
+    shared::MainWindowControls w;
     std::string data, dataEx;  // the store files before any import
     std::string lastPath;      // what the open dialog offers
 };
@@ -169,7 +169,7 @@ void startRun(Program& p) {
     p.ui.reset();
     p.lastPath.clear();
     mainwindow::openMainWindow(p.ui);
-    p.w = mainwindow::bindMainWindowControls(p.ui, p.ui.findWindow("Vorda"));
+    p.w = shared::bindMainWindowControls(p.ui, p.ui.findWindow("Vorda"));
     if (!p.ui.finish().empty()) fail("MainWindow did not open cleanly");
 }
 

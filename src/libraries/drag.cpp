@@ -21,20 +21,20 @@ void cancelDrag(MainWindow& w) {
     w.画板1.clear();
     w.画板1.setHeight(0);
     w.画板1.setWidth(0);
-    mainwindow::DragState& s = w.drag;
+    shared::DragState& s = w.drag;
     s.dragging = false;
     s.caption.clear();
     s.caption.shrink_to_fit();
 }
 
 void dragPress(MainWindow& w, const LibraryDescriptor&, int, int y) {
-    mainwindow::DragState& s = w.drag;
+    shared::DragState& s = w.drag;
     s.dragging = true;
     s.pressY = y;
 }
 
 void dragMove(MainWindow& w, const LibraryDescriptor& lib, int x, int y) {
-    mainwindow::DragState& s = w.drag;
+    shared::DragState& s = w.drag;
     if (!s.dragging) return;
     const ui::ListView& list = w.*lib.list;
     if (s.caption.empty()) {
@@ -58,7 +58,7 @@ int estimateDropRow(int currentRow, int pressY, int y) {
 }
 
 void dragDrop(MainWindow& w, const LibraryDescriptor& lib, int x, int y) {
-    mainwindow::DragState& s = w.drag;
+    shared::DragState& s = w.drag;
     const ui::ListView& list = w.*lib.list;
     const int estimate = estimateDropRow(list.currentRow(), s.pressY, y);
     if (s.dragging) {

@@ -1,6 +1,6 @@
 #include "libraries/import_export.h"
 
-#include "mainwindow/store_errors.h"
+#include "shared/store_errors.h"
 #include "platform/filesystem.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
@@ -112,7 +112,7 @@ void importLibrary(MainWindow& w) {
         bytes = std::string();
         ui::Backend& b = w.backend();
         if (!storage::openStore(lib->storeFile)) {
-            mainwindow::showCannotOpenStore(b, lib->storeFile);
+            shared::showCannotOpenStore(b, lib->storeFile);
             told = true;
         } else {
             const std::vector<int> fields = dataFieldIndexes(*lib);
@@ -127,7 +127,7 @@ void importLibrary(MainWindow& w) {
             }
             // All lines reach the file in one commit, or none do.
             if (!RecordStore::close()) {
-                mainwindow::showCannotSaveStore(b, lib->storeFile);
+                shared::showCannotSaveStore(b, lib->storeFile);
                 told = true;
             }
         }

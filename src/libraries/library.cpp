@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "mainwindow/store_errors.h"
+#include "shared/store_errors.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
 #include "text/gb18030.h"
@@ -124,7 +124,7 @@ std::vector<int> dataFieldIndexes(const LibraryDescriptor& lib) {
 
 const LibraryDescriptor& customLibrary() {
     static const LibraryDescriptor lib{
-        mainwindow::kCustomPage,
+        shared::kCustomPage,
         storage::kDataFile,
         6,
         &W::超级列表框1,
@@ -150,7 +150,7 @@ const LibraryDescriptor& customLibrary() {
 
 const LibraryDescriptor& passwordLibrary() {
     static const LibraryDescriptor lib{
-        mainwindow::kPasswordPage,
+        shared::kPasswordPage,
         storage::kDataExFile,
         5,
         &W::超级列表框2,
@@ -175,15 +175,15 @@ const LibraryDescriptor& passwordLibrary() {
 }
 
 const LibraryDescriptor* libraryOnPage(int page) {
-    if (page == mainwindow::kCustomPage) return &customLibrary();
-    if (page == mainwindow::kPasswordPage) return &passwordLibrary();
+    if (page == shared::kCustomPage) return &customLibrary();
+    if (page == shared::kPasswordPage) return &passwordLibrary();
     return nullptr;
 }
 
 void showEntryCount(MainWindow& w, const LibraryDescriptor& lib, std::size_t count) {
     const ui::Label& label = w.*lib.countLabel;
     const ui::Label& unit = w.*lib.countUnit;
-    const mainwindow::CountPlace& place = w.*lib.countPlace;
+    const shared::CountPlace& place = w.*lib.countPlace;
     const std::string text = std::to_string(count);
     int width = place.width, shift = 0;
     if (text.size() > 3) {
@@ -206,7 +206,7 @@ void showEntryCount(MainWindow& w, const LibraryDescriptor& lib, std::size_t cou
 
 bool loadLibrary(MainWindow& w, const LibraryDescriptor& lib, bool reportFailure) {
     if (!storage::openStore(lib.storeFile)) {
-        if (reportFailure) mainwindow::showCannotOpenStore(w.backend(), lib.storeFile);
+        if (reportFailure) shared::showCannotOpenStore(w.backend(), lib.storeFile);
         // The count must not claim entries the list does not show.
         showEntryCount(w, lib, (w.*lib.list).rowsView().size());
         return false;
@@ -250,7 +250,7 @@ bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
     ui::Backend& b = w.backend();
     const ui::ListView& list = w.*lib.list;
     if (!storage::openStore(lib.storeFile)) {
-        mainwindow::showCannotOpenStore(b, lib.storeFile);
+        shared::showCannotOpenStore(b, lib.storeFile);
         return false;
     }
     const std::vector<int> fields = dataFieldIndexes(lib);
@@ -278,13 +278,13 @@ bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
         // Without its header record the file is not a library store; entries
         // written now would take the header's place.
         RecordStore::close();
-        mainwindow::showCannotSaveStore(b, lib.storeFile);
+        shared::showCannotSaveStore(b, lib.storeFile);
         return false;
     }
     // The list stands for the entries it was filled from. When the store's
     // differ, another instance saved or imported since (or the list never came
     // from the store), and writing the list would undo that.
-    mainwindow::LoadedEntries& loaded = w.*lib.loaded;
+    shared::LoadedEntries& loaded = w.*lib.loaded;
     // An unchanged file holds them still; after any commit, ours too, only
     // their texts tell.
     const bool sameFile = !loaded.version.empty() && RecordStore::version() == loaded.version;
@@ -330,7 +330,7 @@ bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
     // handler run from it may open and close stores of its own.
     for (int i = 0; i < refusedNames; ++i) b.messageBox(GB("失败"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
     if (!committed) {
-        mainwindow::showCannotSaveStore(b, lib.storeFile);
+        shared::showCannotSaveStore(b, lib.storeFile);
         return false;
     }
     // Our own commit made a version not known here.

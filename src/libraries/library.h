@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/main_window_state.h"
+#include "shared/main_window_state.h"
 
 namespace vorda::libraries {
 
-using mainwindow::MainWindow;
-using mainwindow::MainWindowControls;
+using shared::MainWindow;
+using shared::MainWindowControls;
 
 template <typename T>
 using Member = T MainWindowControls::*;
@@ -25,7 +25,7 @@ struct LibraryDescriptor {
     Member<ui::Label> countLabel;
     Member<ui::Label> countCaption;  // before the count
     Member<ui::Label> countUnit;     // "条记录", after it
-    mainwindow::CountPlace MainWindow::*countPlace;
+    shared::CountPlace MainWindow::*countPlace;
     Member<ui::Button> loadButton;
     Member<ui::Button> saveButton;
     Member<ui::Button> addButton;
@@ -34,7 +34,7 @@ struct LibraryDescriptor {
     Member<ui::PictureButton> searchButton;
     bool searchOnEnterRelease;     // else on Enter pressed
     bool reloadWhenDeleteDeclined;
-    mainwindow::LoadedEntries MainWindow::*loaded;
+    shared::LoadedEntries MainWindow::*loaded;
 };
 
 const LibraryDescriptor& customLibrary();

@@ -9,6 +9,7 @@
 
 namespace vorda::mainwindow {
 
+
 std::string skinEnginePath() {
     return storage::runDirectory() + "\\" + kSkinEngineFile;
 }

@@ -3,13 +3,15 @@
 #include <set>
 
 #include "mainwindow/navigation.h"
-#include "mainwindow/store_errors.h"
+#include "shared/store_errors.h"
 #include "storage/header_records.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
 #include "text/gb18030.h"
 
 namespace vorda::mainwindow {
+
+using namespace shared;
 
 using storage::RecordStore;
 

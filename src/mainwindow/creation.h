@@ -2,9 +2,11 @@
 #include <set>
 #include <string>
 
-#include "mainwindow/main_window_state.h"
+#include "shared/main_window_state.h"
 
 namespace vorda::mainwindow {
+
+using shared::MainWindow;
 
 // Steps 1 to 10 of MainWindow's creation: column titles and captions from the
 // header records, balloon tips, page headers hidden, the home library page, the

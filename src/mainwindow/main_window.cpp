@@ -9,7 +9,7 @@
 #include "libraries/import_export.h"
 #include "libraries/library.h"
 #include "mainwindow/creation.h"
-#include "mainwindow/main_window_state.h"
+#include "shared/main_window_state.h"
 #include "mainwindow/navigation.h"
 #include "mainwindow/sign_out.h"
 #include "mainwindow/skin_hook.h"
@@ -17,6 +17,8 @@
 #include "text/gb18030.h"
 
 namespace vorda::mainwindow {
+
+using namespace shared;
 
 namespace {
 

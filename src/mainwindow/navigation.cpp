@@ -2,6 +2,8 @@
 
 namespace vorda::mainwindow {
 
+using namespace shared;
+
 const ui::Color kActiveLinkColor = ui::palette::kBlue;
 const ui::Color kInactiveLinkColor = ui::palette::kInactive;
 

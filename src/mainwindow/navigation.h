@@ -1,7 +1,9 @@
 #pragma once
-#include "mainwindow/main_window_state.h"
+#include "shared/main_window_state.h"
 
 namespace vorda::mainwindow {
+
+using shared::MainWindow;
 
 extern const ui::Color kActiveLinkColor;
 extern const ui::Color kInactiveLinkColor;

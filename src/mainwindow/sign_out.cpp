@@ -1,12 +1,14 @@
 #include "mainwindow/sign_out.h"
 
-#include "mainwindow/store_errors.h"
+#include "shared/store_errors.h"
 #include "storage/header_records.h"
 #include "signin/login_window.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
 
 namespace vorda::mainwindow {
+
+using namespace shared;
 
 using storage::RecordStore;
 

@@ -1,7 +1,9 @@
 #pragma once
-#include "mainwindow/main_window_state.h"
+#include "shared/main_window_state.h"
 
 namespace vorda::mainwindow {
+
+using shared::MainWindow;
 
 // Switches automatic sign-in off, opens LoginWindow and destroys MainWindow.
 void signOut(MainWindow& w);

@@ -1,7 +1,7 @@
 #include "settings/settings_page.h"
 
 #include "mainwindow/sign_out.h"
-#include "mainwindow/store_errors.h"
+#include "shared/store_errors.h"
 #include "storage/header_records.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
@@ -20,7 +20,7 @@ std::vector<const ui::Edit*> titleBoxes(MainWindow& w) {
 
 bool openData(ui::Backend& b, const std::string& file) {
     if (storage::openStore(file)) return true;
-    mainwindow::showCannotOpenStore(b, file);
+    shared::showCannotOpenStore(b, file);
     return false;
 }
 
@@ -105,7 +105,7 @@ void toggleHomeLibrary(MainWindow& w) {
     // A write fails without a header record to hold the flag.
     const bool written = storage::updateDataExHeader(header);
     if (!RecordStore::close() || !written) {
-        mainwindow::showCannotSaveStore(b, storage::kDataExFile);
+        shared::showCannotSaveStore(b, storage::kDataExFile);
         return;
     }
     w.透明标签23.setText(value == 0 ? GB("密码库") : GB("自定义库"));

@@ -1,10 +1,10 @@
 #pragma once
 // The settings page: login password, custom column titles, home library.
-#include "mainwindow/main_window_state.h"
+#include "shared/main_window_state.h"
 
 namespace vorda::settings {
 
-using mainwindow::MainWindow;
+using shared::MainWindow;
 
 void fillColumnTitleBoxes(MainWindow& w);
 void changeLoginPassword(MainWindow& w);

@@ -14,8 +14,8 @@
 namespace vorda::libraries {
 namespace {
 
-using mainwindow::kCustomPage;
-using mainwindow::kPasswordPage;
+using shared::kCustomPage;
+using shared::kPasswordPage;
 using testing::Row;
 using testing::Rows;
 using Rect = ui::Backend::Rect;
@@ -44,7 +44,7 @@ Rows inOrder(const Rows& entries, const std::string& order) {
 
 class DragTest : public testing::MainWindowTest {
 protected:
-    mainwindow::DragState& drag() { return mainWindow().drag; }
+    shared::DragState& drag() { return mainWindow().drag; }
 
     // Four entries in each library, MainWindow open on the page of `page`.
     void openWithEntries(int page) {

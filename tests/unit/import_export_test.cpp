@@ -16,10 +16,10 @@
 namespace vorda::libraries {
 namespace {
 
-using mainwindow::kCustomPage;
-using mainwindow::kMemoPage;
-using mainwindow::kPasswordPage;
-using mainwindow::kSettingsPage;
+using shared::kCustomPage;
+using shared::kMemoPage;
+using shared::kPasswordPage;
+using shared::kSettingsPage;
 using testing::Row;
 using testing::Rows;
 
@@ -55,7 +55,7 @@ protected:
             return;
         }
         ui.rightClickAt(listOn(w().高级选择夹1.currentPage()).id(), 5, 5);
-        ui.chooseMenuItem(exporting ? mainwindow::kMenuExport : mainwindow::kMenuImport);
+        ui.chooseMenuItem(exporting ? shared::kMenuExport : shared::kMenuImport);
     }
 
     // The user confirms `answer` (or cancels) in the save dialog, which offers

@@ -242,7 +242,7 @@ TEST_F(LibraryEditingTest, DeletingRemovesExactlyTheSelectedRows) {
                     break;
                 case Trigger::Popup:
                     ui.rightClickAt(list(lib).id(), 5, ui::MemoryBackend::rowY(3));
-                    ui.chooseMenuItem(mainwindow::kMenuDelete);
+                    ui.chooseMenuItem(shared::kMenuDelete);
                     break;
             }
             expectScriptDone();
@@ -337,7 +337,7 @@ TEST_F(LibraryEditingTest, ThePopupMenuOpensBesideThePointerAndDeletesOnTheShown
     ui.click(w().图形按钮1.id());
     ui::Event e;
     e.kind = ui::EventKind::MenuItem;
-    e.item = mainwindow::kMenuDelete;
+    e.item = shared::kMenuDelete;
     ui.fire(menu->menu, e);
     expectScriptDone();
     EXPECT_EQ(customEntries().size(), 2u);

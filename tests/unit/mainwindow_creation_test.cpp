@@ -15,6 +15,7 @@
 namespace vorda::mainwindow {
 namespace {
 
+using namespace shared;
 using testing::Row;
 using testing::Rows;
 using testing::u8;

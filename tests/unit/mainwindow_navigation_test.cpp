@@ -13,6 +13,8 @@
 namespace vorda::mainwindow {
 namespace {
 
+using namespace shared;
+
 using testing::Row;
 using testing::Rows;
 using testing::u8;

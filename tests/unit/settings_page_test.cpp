@@ -33,7 +33,7 @@ protected:
     }
     void openSettings() {
         ui.click(w().图形按钮1.id());
-        ASSERT_EQ(w().高级选择夹1.currentPage(), mainwindow::kSettingsPage);
+        ASSERT_EQ(w().高级选择夹1.currentPage(), shared::kSettingsPage);
     }
     void changePassword(const std::string& oldPassword, const std::string& newPassword) {
         ui.typeText(w().编辑框17.id(), oldPassword);
@@ -107,7 +107,7 @@ TEST_F(SettingsTest, PasswordChecksStopAtTheFirstThatApplies) {
         EXPECT_EQ(w().编辑框16.text(), c.newPassword);
         EXPECT_TRUE(mainOpen());
         EXPECT_EQ(loginId(), ui::kNoControl);
-        EXPECT_EQ(w().高级选择夹1.currentPage(), mainwindow::kSettingsPage);
+        EXPECT_EQ(w().高级选择夹1.currentPage(), shared::kSettingsPage);
         expectNoStoreOpen();
     }
     EXPECT_EQ(fileBytes(storage::kDataFile), before);
@@ -217,7 +217,7 @@ TEST_F(SettingsTest, ColumnTitlesTakeEffectAtTheNextOpening) {
         // The open window keeps what it was created with.
         EXPECT_EQ(columnTitles(), shownBefore);
         EXPECT_EQ(captions(), shownBefore);
-        EXPECT_EQ(w().高级选择夹1.currentPage(), mainwindow::kSettingsPage);
+        EXPECT_EQ(w().高级选择夹1.currentPage(), shared::kSettingsPage);
         expectNoStoreOpen();
 
         reopen();
@@ -282,13 +282,13 @@ TEST_F(SettingsTest, HomeButtonCyclesBetweenTheTwoLibraries) {
         EXPECT_EQ(dataExRecords().at(0), dataExHeader(flag));
         EXPECT_EQ(u8(w().透明标签23.text()), label);
         // No message, and the page shown stays.
-        EXPECT_EQ(w().高级选择夹1.currentPage(), mainwindow::kSettingsPage);
+        EXPECT_EQ(w().高级选择夹1.currentPage(), shared::kSettingsPage);
         expectNoStoreOpen();
     }
 
     // The next opening starts on the library chosen.
     reopen();
-    EXPECT_EQ(w().高级选择夹1.currentPage(), mainwindow::kCustomPage);
+    EXPECT_EQ(w().高级选择夹1.currentPage(), shared::kCustomPage);
 }
 
 TEST_F(SettingsTest, HomeButtonReadsTheFlagAsANumber) {

@@ -44,11 +44,11 @@ const Rows kStored = entries({"a", "b", "c"});
 // One running program: its screen and its MainWindow.
 struct Instance {
     ui::MemoryBackend& ui;
-    mainwindow::MainWindowControls w;
+    shared::MainWindowControls w;
 
     void open() {
         mainwindow::openMainWindow(ui);
-        w = mainwindow::bindMainWindowControls(ui, ui.findWindow("Vorda"));
+        w = shared::bindMainWindowControls(ui, ui.findWindow("Vorda"));
         ui.click(w.超级链接框2.id());  // the password library
     }
     const ui::ListView& list() const { return w.超级列表框2; }

@@ -112,7 +112,7 @@ FaultyFileSystem& MainWindowTest::faults() {
 void MainWindowTest::openMain() {
     mainwindow::openMainWindow(ui);
     ASSERT_TRUE(mainOpen()) << "MainWindow did not open";
-    controls_ = mainwindow::bindMainWindowControls(ui, mainId());
+    controls_ = shared::bindMainWindowControls(ui, mainId());
 }
 
 void MainWindowTest::signInThroughLogin(const std::string& name, const std::string& password, bool autoLogin) {
@@ -125,7 +125,7 @@ void MainWindowTest::signInThroughLogin(const std::string& name, const std::stri
     if (l.选择框1.checked() != autoLogin) ui.click(l.选择框1.id());
     ui.click(l.初始登录.id());
     ASSERT_TRUE(mainOpen()) << "MainWindow did not open";
-    controls_ = mainwindow::bindMainWindowControls(ui, mainId());
+    controls_ = shared::bindMainWindowControls(ui, mainId());
 }
 
 void MainWindowTest::reopen() {
@@ -135,11 +135,11 @@ void MainWindowTest::reopen() {
 
 ui::ControlId MainWindowTest::mainId() const { return ui.findWindow("Vorda"); }
 
-mainwindow::MainWindow& MainWindowTest::mainWindow() {
+shared::MainWindow& MainWindowTest::mainWindow() {
     // The window keeps one object: its MainWindow.
     const auto kept = ui.keptWith(mainId());
     EXPECT_EQ(kept.size(), 1u);
-    return *static_cast<mainwindow::MainWindow*>(kept.at(0).get());
+    return *static_cast<shared::MainWindow*>(kept.at(0).get());
 }
 
 bool MainWindowTest::mainOpen() const {
@@ -218,7 +218,7 @@ std::vector<std::string> MainWindowTest::editTexts(const libraries::LibraryDescr
 }
 
 void MainWindowTest::showPage(const libraries::LibraryDescriptor& lib) {
-    ui.click(lib.page == mainwindow::kCustomPage ? controls_.超级链接框1.id() : controls_.超级链接框2.id());
+    ui.click(lib.page == shared::kCustomPage ? controls_.超级链接框1.id() : controls_.超级链接框2.id());
 }
 
 }  // namespace vorda::testing

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/main_window_state.h"
+#include "shared/main_window_state.h"
 #include "support/faulty_filesystem.h"
 #include "support/run_directory.h"
 #include "support/store_contents.h"
@@ -73,10 +73,10 @@ protected:
 
     ui::ControlId mainId() const;  // kNoControl when MainWindow is not open
     // The state of the MainWindow open now, which its handlers share.
-    mainwindow::MainWindow& mainWindow();
+    shared::MainWindow& mainWindow();
     bool mainOpen() const;
     // Handles of the MainWindow opened last.
-    const mainwindow::MainWindowControls& w() const { return controls_; }
+    const shared::MainWindowControls& w() const { return controls_; }
     // A control of that MainWindow by form name (UTF-8, as in the sources).
     ui::ControlId control(const std::string& name);
     // Raises Click on a control the user cannot reach, as other handlers run
@@ -111,7 +111,7 @@ protected:
 
 private:
     std::unique_ptr<FaultyFileSystem> faulty_;
-    mainwindow::MainWindowControls controls_;
+    shared::MainWindowControls controls_;
 };
 
 }  // namespace vorda::testing

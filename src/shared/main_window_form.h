@@ -2,7 +2,7 @@
 // MainWindow's form as data, and typed handles to its controls.
 #include "ui/ui.h"
 
-namespace vorda::mainwindow {
+namespace vorda::shared {
 
 ui::FormSpec mainWindowForm();
 
@@ -109,4 +109,4 @@ struct MainWindowControls {
 // Handles to the controls of a window built from mainWindowForm().
 MainWindowControls bindMainWindowControls(ui::Backend& b, ui::ControlId window);
 
-}  // namespace vorda::mainwindow
+}  // namespace vorda::shared

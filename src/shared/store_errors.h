@@ -4,9 +4,9 @@
 
 #include "ui/ui.h"
 
-namespace vorda::mainwindow {
+namespace vorda::shared {
 
 void showCannotOpenStore(ui::Backend& b, const std::string& fileName);
 void showCannotSaveStore(ui::Backend& b, const std::string& fileName);
 
-}  // namespace vorda::mainwindow
+}  // namespace vorda::shared

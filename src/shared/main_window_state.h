@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "mainwindow/main_window_form.h"
+#include "shared/main_window_form.h"
 #include "ui/ui.h"
 
-namespace vorda::mainwindow {
+namespace vorda::shared {
 
 // The entries a list was last filled from or saved as.
 struct LoadedEntries {
@@ -55,4 +55,4 @@ enum Page { kCustomPage = 0, kPasswordPage = 1, kMemoPage = 2, kSettingsPage = 3
 // Items of 菜单1, in menu order.
 enum MenuItem { kMenuDelete = 0, kMenuImport = 1, kMenuExport = 2 };
 
-}  // namespace vorda::mainwindow
+}  // namespace vorda::shared

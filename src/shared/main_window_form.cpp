@@ -1,8 +1,8 @@
-#include "mainwindow/main_window_form.h"
+#include "shared/main_window_form.h"
 
 #include "text/gb18030.h"
 
-namespace vorda::mainwindow {
+namespace vorda::shared {
 
 namespace {
 
@@ -339,4 +339,4 @@ MainWindowControls bindMainWindowControls(ui::Backend& b, ui::ControlId window) 
     return w;
 }
 
-}  // namespace vorda::mainwindow
+}  // namespace vorda::shared

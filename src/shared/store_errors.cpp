@@ -1,8 +1,8 @@
-#include "mainwindow/store_errors.h"
+#include "shared/store_errors.h"
 
 #include "text/gb18030.h"
 
-namespace vorda::mainwindow {
+namespace vorda::shared {
 
 void showCannotOpenStore(ui::Backend& b, const std::string& fileName) {
     b.messageBox(GB("无法打开数据文件 ") + fileName + GB("，文件可能已损坏或正被其他程序使用。"), GB("错误"),
@@ -14,4 +14,4 @@ void showCannotSaveStore(ui::Backend& b, const std::string& fileName) {
                  ui::MessageKind::Warning);
 }
 
-}  // namespace vorda::mainwindow
+}  // namespace vorda::shared
