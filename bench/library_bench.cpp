@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "libraries/editing.h"
 #include "libraries/import_export.h"
 #include "libraries/library.h"
@@ -85,7 +86,7 @@ public:
         ok = RecordStore::close() && ok;
         if (!ok) std::fprintf(stderr, "cannot make the stores for %d entries\n", entries);
 
-        mainwindow::openMainWindow(ui);
+        program.openMainWindow();
         const ui::ControlId id = ui.findWindow("Vorda");
         static_cast<shared::MainWindowControls&>(w) = shared::bindMainWindowControls(ui, id);
         w.通用对话框1 = ui::FileDialog(ui);
@@ -114,6 +115,7 @@ public:
     bool healthy() { return ui.finish().empty(); }
 
     ui::MemoryBackend ui;
+    app::VordaProgram program{ui};
     shared::MainWindow w;  // handles only; the window's own object lives in the backend
 
 private:

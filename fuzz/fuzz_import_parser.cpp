@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/program.h"
 #include "libraries/import_export.h"
 #include "libraries/library.h"
 #include "mainwindow/main_window.h"
@@ -138,6 +139,7 @@ void checkSplit(std::string_view text, std::string_view sep) {
 struct Program {
     FuzzFileSystem fs;
     ui::MemoryBackend ui;
+    app::VordaProgram windows{ui};
     shared::MainWindowControls w;
     std::string data, dataEx;  // the store files before any import
     std::string lastPath;      // what the open dialog offers
@@ -168,7 +170,7 @@ Program& program() {
 void startRun(Program& p) {
     p.ui.reset();
     p.lastPath.clear();
-    mainwindow::openMainWindow(p.ui);
+    p.windows.openMainWindow();
     p.w = shared::bindMainWindowControls(p.ui, p.ui.findWindow("Vorda"));
     if (!p.ui.finish().empty()) fail("MainWindow did not open cleanly");
 }

@@ -5,6 +5,8 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 install_missing
+say "rooms"
+bash "$VORDA_ROOT/scripts/check-rooms.sh"
 build_native
 build_windows
 

@@ -60,11 +60,11 @@ std::unique_ptr<mainwindow::SkinEngine> win32SkinEngine() {
     return std::make_unique<Win32SkinEngine>();
 }
 
-void installWin32SkinSetup(ui::Backend& backend) {
+mainwindow::SkinSetup& win32SkinSetup(ui::Backend& backend) {
     static const std::unique_ptr<mainwindow::SkinPack> pack = resourceSkinPack();
     static const std::unique_ptr<mainwindow::SkinEngine> engine = win32SkinEngine();
     static mainwindow::SkinSetup setup(*pack, *engine, backend);
-    mainwindow::installSkinSetup(&setup);
+    return setup;
 }
 
 }  // namespace vorda::skinhost

@@ -12,8 +12,8 @@ std::unique_ptr<mainwindow::SkinPack> resourceSkinPack();
 // SkinH_EL.dll through LoadLibraryW and GetProcAddress.
 std::unique_ptr<mainwindow::SkinEngine> win32SkinEngine();
 
-// Installs the skin setup for the program's lifetime, so applySkin reaches the
-// engine. Call once, before the first window is created.
-void installWin32SkinSetup(ui::Backend& backend);
+// The skin setup of the program, for its whole lifetime: the engine and skins
+// of this exe. Made on the first call.
+mainwindow::SkinSetup& win32SkinSetup(ui::Backend& backend);
 
 }  // namespace vorda::skinhost

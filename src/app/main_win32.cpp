@@ -2,15 +2,16 @@
 // message loop. The program takes no command line.
 #include <windows.h>
 
-#include "signin/program_start.h"
-#include "storage/store_files.h"
+#include "app/program.h"
 #include "skin/host/skin_setup_win32.h"
+#include "storage/store_files.h"
 #include "ui/win32/win32_backend.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     vorda::storage::prepareStoreKeysInBackground();
     vorda::ui::Win32Backend backend;
-    vorda::skinhost::installWin32SkinSetup(backend);
-    vorda::signin::startProgram(backend);
+    vorda::mainwindow::SkinSetup& skins = vorda::skinhost::win32SkinSetup(backend);
+    vorda::app::VordaProgram program(backend, [&skins](int skin) { skins.apply(skin); });
+    program.start();
     return backend.run();
 }

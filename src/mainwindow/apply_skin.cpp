@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "mainwindow/skin_hook.h"
 #include "platform/filesystem.h"
 #include "storage/record_store.h"
 #include "text/gb18030.h"
@@ -42,11 +41,5 @@ void SkinSetup::apply(int n) {
     engine_.attach(copy.empty() ? nullptr : copy.data(), static_cast<int>(copy.size()), "", 0, 0, 0);
 }
 
-void installSkinSetup(SkinSetup* setup) {
-    if (setup)
-        setSkinHook([setup](int n) { setup->apply(n); });
-    else
-        setSkinHook({});
-}
 
 }  // namespace vorda::mainwindow

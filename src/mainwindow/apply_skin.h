@@ -1,7 +1,7 @@
 #pragma once
 // Skin setup: makes sure the skin engine library lies in the program's
 // directory and hands it one of the program's skins. Window creation reaches
-// it through applySkin (skin_hook.h) once installSkinSetup has run.
+// it through the program app hands each window.
 #include <string>
 #include <string_view>
 
@@ -54,9 +54,5 @@ class SkinSetup {
     ui::Backend& backend_;
     bool loaded_ = false;
 };
-
-// Makes applySkin run setup.apply; setup must outlive its use. nullptr
-// uninstalls it.
-void installSkinSetup(SkinSetup* setup);
 
 }  // namespace vorda::mainwindow

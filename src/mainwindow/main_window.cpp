@@ -11,8 +11,6 @@
 #include "mainwindow/creation.h"
 #include "shared/main_window_state.h"
 #include "mainwindow/navigation.h"
-#include "mainwindow/sign_out.h"
-#include "mainwindow/skin_hook.h"
 #include "settings/settings_page.h"
 #include "text/gb18030.h"
 
@@ -34,7 +32,7 @@ void bindWindowEvents(MainWindow& w) {
     });
     w.超级按钮1.on(ui::EventKind::Click, [win](const ui::Event&) { win->window.minimize(); });
     w.超级按钮2.on(ui::EventKind::Click, [win](const ui::Event&) { win->backend().quit(); });
-    w.注销按钮.on(ui::EventKind::Click, [win](const ui::Event&) { signOut(*win); });
+    w.注销按钮.on(ui::EventKind::Click, [win](const ui::Event&) { win->program->signOut(*win); });
     w.图形按钮2.on(ui::EventKind::Click, [win](const ui::Event&) { libraries::exportLibrary(*win); });
     w.图形按钮3.on(ui::EventKind::Click, [win](const ui::Event&) { libraries::importLibrary(*win); });
     w.菜单1.onItem([win](const ui::Event& e) {
@@ -48,7 +46,7 @@ void createMainWindow(MainWindow& w) {
     // The drag caption stays invisible until a drag shows it.
     w.画板1.setHeight(0);
     w.画板1.setWidth(0);
-    applySkin(2);
+    w.program->applySkin(2);
     const std::set<std::string> unopenable = showHeaderRecords(w);
     // A file already reported by this creation is not reported again.
     for (const libraries::LibraryDescriptor* lib : {&libraries::passwordLibrary(), &libraries::customLibrary()})
@@ -57,10 +55,12 @@ void createMainWindow(MainWindow& w) {
 
 }  // namespace
 
-void openMainWindow(ui::Backend& b) {
+void openMainWindow(shared::Program& program) {
+    ui::Backend& b = program.backend();
     const ui::ControlId id = b.createWindow(mainWindowForm());
     auto w = std::make_shared<MainWindow>();
     static_cast<MainWindowControls&>(*w) = bindMainWindowControls(b, id);
+    w->program = &program;
     w->通用对话框1 = ui::FileDialog(b);
     w->通用对话框2 = ui::FileDialog(b);
     w->菜单1 = ui::PopupMenu(b, id, {GB("删除选中项"), GB("导入"), GB("导出")});

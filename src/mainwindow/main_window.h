@@ -1,9 +1,9 @@
 #pragma once
-#include "ui/ui.h"
+#include "shared/program.h"
 
 namespace vorda::mainwindow {
 
 // Opens MainWindow, without owner, and runs its creation sequence.
-void openMainWindow(ui::Backend& b);
+void openMainWindow(shared::Program& program);
 
 }  // namespace vorda::mainwindow

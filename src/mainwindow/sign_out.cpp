@@ -2,7 +2,6 @@
 
 #include "shared/store_errors.h"
 #include "storage/header_records.h"
-#include "signin/login_window.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
 
@@ -22,7 +21,7 @@ void signOut(MainWindow& w) {
     } else {
         showCannotOpenStore(b, storage::kDataFile);
     }
-    signin::openLoginWindow(b);
+    w.program->openLoginWindow();
     w.window.destroy();
 }
 

@@ -1,6 +1,5 @@
 #include "settings/settings_page.h"
 
-#include "mainwindow/sign_out.h"
 #include "shared/store_errors.h"
 #include "storage/header_records.h"
 #include "storage/record_store.h"
@@ -74,7 +73,7 @@ void changeLoginPassword(MainWindow& w) {
         return;
     }
     b.messageBox(GB("密码修改成功"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
-    mainwindow::signOut(w);
+    w.program->signOut(w);
 }
 
 void saveColumnTitles(MainWindow& w) {

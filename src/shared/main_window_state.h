@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shared/main_window_form.h"
+#include "shared/program.h"
 #include "ui/ui.h"
 
 namespace vorda::shared {
@@ -45,6 +46,9 @@ struct MainWindow : MainWindowControls {
 
     // Shared by both lists: a drag belongs to the window.
     DragState drag;
+
+    // What app handed the window: the skin, sign-out and the way back.
+    Program* program = nullptr;
 
     ui::Backend& backend() const { return window.backend(); }
 };

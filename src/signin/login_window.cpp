@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include "mainwindow/main_window.h"
-#include "mainwindow/skin_hook.h"
 #include "platform/filesystem.h"
 #include "signin/account.h"
 #include "storage/header_records.h"
@@ -25,6 +23,7 @@ const std::string& signInCaption() { return GB("登录"); }
 
 struct LoginState {
     LoginWindow w;
+    shared::Program* program = nullptr;
     bool handedOver = false;
 };
 
@@ -65,14 +64,14 @@ bool fileExists(const char* fileName) {
 // handler has returned.
 void handOver(LoginState& s) {
     s.handedOver = true;
-    mainwindow::openMainWindow(s.w.window.backend());
+    s.program->openMainWindow();
     s.w.window.destroy();
 }
 
 void prepareLoginWindow(LoginState& s) {
     LoginWindow& w = s.w;
     Backend& b = w.window.backend();
-    mainwindow::applySkin(2);
+    s.program->applySkin(2);
 
     bool signInNow = false;
     if (fileExists(storage::kDataFile)) {
@@ -194,12 +193,14 @@ LoginWindow bindLoginWindow(Backend& b, ui::ControlId window) {
     return w;
 }
 
-void openLoginWindow(Backend& b) {
+void openLoginWindow(shared::Program& program) {
+    Backend& b = program.backend();
     const ui::ControlId window = b.createWindow(loginWindowForm());
     // Held here too: a hand-over during creation destroys the window and
     // whatever it keeps.
     auto state = std::make_shared<LoginState>();
     state->w = bindLoginWindow(b, window);
+    state->program = &program;
     b.keepWithWindow(window, state);
     LoginState* s = state.get();
     s->w.初始登录.on(ui::EventKind::Click, [s](const ui::Event&) { registerOrSignIn(*s); });

@@ -3,6 +3,7 @@
 // exist and offers registration or sign-in, or signs in at once when the
 // account is marked for automatic sign-in; a successful registration or
 // sign-in hands over to MainWindow.
+#include "shared/program.h"
 #include "ui/ui.h"
 
 namespace vorda::signin {
@@ -23,6 +24,6 @@ LoginWindow bindLoginWindow(ui::Backend& b, ui::ControlId window);
 
 // Creates LoginWindow, runs its creation steps and shows it, unless creation
 // already handed over to MainWindow.
-void openLoginWindow(ui::Backend& b);
+void openLoginWindow(shared::Program& program);
 
 }  // namespace vorda::signin

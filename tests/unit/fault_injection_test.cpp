@@ -14,7 +14,6 @@
 #include "libraries/drag.h"
 #include "libraries/library.h"
 #include "signin/login_window.h"
-#include "signin/program_start.h"
 #include "storage/record_store.h"
 #include "storage/store_crypto.h"
 #include "storage/store_files.h"
@@ -106,6 +105,7 @@ public:
 
     // The program as a new process finds it: no store open, no key cached, no
     // window, no drag, no fault.
+    void start() { program.start(); }
     void restartQuietly() {
         RecordStore::abandonAll();
         storage::crypto::clearKeyCache();
@@ -171,7 +171,7 @@ public:
     void seedLibraries() { writeStores(named("c", 3, 6), named("p", 3, 5)); }
     signin::LoginWindow login() { return signin::bindLoginWindow(ui, ui.findWindow(GB("Vorda登陆"))); }
     void startAndType(const std::string& name, const std::string& password, bool autoLogin) {
-        signin::startProgram(ui);
+        program.start();
         signin::LoginWindow l = login();
         ui.typeText(l.编辑框1.id(), name);
         ui.typeText(l.编辑框2.id(), password);
@@ -209,7 +209,7 @@ const libraries::LibraryDescriptor& customLib() { return libraries::customLibrar
 const libraries::LibraryDescriptor& passwordLib() { return libraries::passwordLibrary(); }
 const std::string kImportFile = "C:\\in\\lib.txt";
 const Step nothing = [](T&) {};
-const Step startProgram = [](T& t) { signin::startProgram(t.ui); };
+const Step startProgram = [](T& t) { t.start(); };
 const Step clickSignIn = [](T& t) { t.ui.click(t.login().初始登录.id()); };
 
 const Handler kHandlers[] = {

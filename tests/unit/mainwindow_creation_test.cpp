@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/skin_hook.h"
 #include "platform/filesystem.h"
 #include "storage/store_files.h"
 #include "support/main_window_fixture.h"
@@ -155,7 +154,7 @@ TEST_F(MainWindowCreationTest, StepsRunInOrderAndThePasswordLibraryLoadsFirst) {
         int customRows, passwordRows;
     };
     std::vector<AtSkin> seen;
-    setSkinHook([&](int skin) {
+    program.setApplySkin([&](int skin) {
         // Only MainWindow exists here; look at it through the backend.
         const ui::ControlId id = mainId();
         const ui::ControlId canvas = ui.control(id, "画板1");

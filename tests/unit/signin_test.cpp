@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/skin_hook.h"
 #include "platform/filesystem.h"
 #include "signin/account.h"
 #include "signin/login_window.h"
-#include "signin/program_start.h"
 #include "storage/store_files.h"
 #include "storage/store_tuning.h"
 #include "support/run_directory.h"
@@ -72,14 +70,11 @@ protected:
 
     void SetUp() override {
         storage::setLockWait(0ms);
-        mainwindow::setSkinHook([this](int skin) {
+        program.setApplySkin([this](int skin) {
             skins.push_back({skin, exists(storage::kDataFile), exists(storage::kDataExFile)});
         });
     }
-    void TearDown() override {
-        mainwindow::setSkinHook({});
-        UiTest::TearDown();
-    }
+    void TearDown() override { UiTest::TearDown(); }
 
     // Helpers act on whichever sandbox is installed: a case of a table may run
     // in a fresh one of its own.
@@ -197,7 +192,7 @@ TEST(LoginWindowForm, FollowsTheDesign) {
 }
 
 TEST_F(SigninTest, FirstStartCreatesBothStoresAndOffersRegistration) {
-    startProgram(ui);
+    program.start();
 
     ASSERT_TRUE(loginOpen());
     LoginWindow w = login();
@@ -218,7 +213,7 @@ TEST_F(SigninTest, FirstStartCreatesBothStoresAndOffersRegistration) {
 
 TEST_F(SigninTest, RegistrationRefusesAnEmptyNameOrPassword) {
     const std::pair<const char*, const char*> cases[] = {{"", "secret"}, {"Alice", ""}, {"", ""}};
-    startProgram(ui);
+    program.start();
     for (const auto& [name, password] : cases) {
         SCOPED_TRACE(std::string("name '") + name + "' password '" + password + "'");
         ui.expectMessage(GB("用户名或密码不能为空！"), GB("提示"), ui::MessageKind::Ok);
@@ -245,7 +240,7 @@ TEST_F(SigninTest, RegistrationStoresTheAccountAndHandsOver) {
         SCOPED_TRACE(u8(c.stored));
         testing::MemoryRunDirectory fresh;
         skins.clear();
-        startProgram(ui);
+        program.start();
         submit(c.name, "pw 1", c.autoLogin);
 
         expectHandedOver();
@@ -268,7 +263,7 @@ TEST_F(SigninTest, SignInRejectsAnythingButTheExactAccount) {
     seedData({account("Alice", "pw1")});
     seedDataEx();
     const auto before = bytes(storage::kDataFile);
-    startProgram(ui);
+    program.start();
     for (const auto& [name, password] : cases) {
         SCOPED_TRACE(std::string("name '") + name + "' password '" + password + "'");
         ui.expectMessage(GB("账号或密码错误"), GB("信息："), ui::MessageKind::Ok);
@@ -284,7 +279,7 @@ TEST_F(SigninTest, SignInRejectsAnythingButTheExactAccount) {
 TEST_F(SigninTest, StartWithAnAccountShowsTheNameAndAnEmptyPassword) {
     seedData({account("Alice", "pw1")});
     seedDataEx();
-    startProgram(ui);
+    program.start();
 
     ASSERT_TRUE(loginOpen());
     LoginWindow w = login();
@@ -307,7 +302,7 @@ TEST_F(SigninTest, SignInSetsOrRemovesTheMarkerAsTicked) {
         storage::setLockWait(0ms);
         seedData({account("Alice", "pw1")});
         seedDataEx();
-        startProgram(ui);
+        program.start();
         if (c.markedMeanwhile) seedData({account("*1*Alice", "pw1")});
         submit("Alice", "pw1", c.autoLogin);
 
@@ -318,11 +313,11 @@ TEST_F(SigninTest, SignInSetsOrRemovesTheMarkerAsTicked) {
 }
 
 TEST_F(SigninTest, NextStartFollowsTheMarker) {
-    startProgram(ui);
+    program.start();
     submit("Alice", "pw1", true);
     restartProgram();
 
-    startProgram(ui);
+    program.start();
     EXPECT_EQ(loginId(), kNoControl);
     EXPECT_TRUE(mainOpen());
     EXPECT_EQ(ui.windows().size(), 1u);
@@ -330,7 +325,7 @@ TEST_F(SigninTest, NextStartFollowsTheMarker) {
     restartProgram();
 
     seedData({account("Alice", "pw1")});  // signed out: the marker is gone
-    startProgram(ui);
+    program.start();
     ASSERT_TRUE(loginOpen());
     EXPECT_EQ(login().编辑框1.text(), "Alice");
     EXPECT_FALSE(mainOpen());
@@ -344,7 +339,7 @@ TEST_F(SigninTest, AMissingDataExIsCreatedBeforeMainWindowOpens) {
         skins.clear();
         seedData({account(stored, "pw1")});
         const auto before = bytes(storage::kDataFile);
-        startProgram(ui);
+        program.start();
 
         EXPECT_EQ(dataExRows(), dataExHeader());
         EXPECT_EQ(bytes(storage::kDataFile), before);
@@ -375,7 +370,7 @@ TEST_F(SigninTest, LongNamesAreStoredCutWithoutSplittingACharacter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.size());
         testing::MemoryRunDirectory fresh;
-        startProgram(ui);
+        program.start();
         submit(c.name, "pw1", c.autoLogin);
         expectHandedOver();
         EXPECT_EQ(dataRows(), (Rows{account(c.stored, "pw1")}));
@@ -385,11 +380,11 @@ TEST_F(SigninTest, LongNamesAreStoredCutWithoutSplittingACharacter) {
 
 TEST_F(SigninTest, SignInAfterACutNeedsTheStoredPartOnly) {
     const std::string longName(120, 'a');
-    startProgram(ui);
+    program.start();
     submit(longName, "pw1");
     restartProgram();
 
-    startProgram(ui);
+    program.start();
     EXPECT_EQ(login().编辑框1.text(), std::string(100, 'a'));
     ui.expectMessage(GB("账号或密码错误"), GB("信息："), ui::MessageKind::Ok);
     submit(longName, "pw1");
@@ -422,7 +417,7 @@ TEST_F(SigninTest, ADataStoreThatWillNotOpenIsReportedAndLeftAlone) {
         const auto before = bytes(storage::kDataFile);
 
         expectError("无法打开数据文件 data.edb，文件可能已损坏或正被其他程序使用。");
-        startProgram(ui);
+        program.start();
         expectScriptDone();
         ASSERT_TRUE(loginOpen());
         LoginWindow w = login();
@@ -447,7 +442,7 @@ TEST_F(SigninTest, ADataStoreGoneOrLockedAtTheClickStopsTheHandOver) {
                 seedData({account("Alice", "pw1")});
                 seedDataEx();
             }
-            startProgram(ui);
+            program.start();
             const auto before = bytes(storage::kDataFile);
             std::unique_ptr<platform::FileLock> lock;
             if (removed)
@@ -475,7 +470,7 @@ TEST_F(SigninTest, AFailedCommitAtTheClickStopsTheHandOver) {
             seedData({account("Alice", "pw1")});
             seedDataEx();
         }
-        startProgram(ui);
+        program.start();
         const auto before = bytes(storage::kDataFile);
         files.refuseWrites = true;
 
@@ -489,7 +484,7 @@ TEST_F(SigninTest, AFailedCommitAtTheClickStopsTheHandOver) {
 }
 
 TEST_F(SigninTest, RegistrationNeverAddsASecondAccount) {
-    startProgram(ui);
+    program.start();
     seedData({account("Alice", "pw1")});  // another run registered meanwhile
 
     ui.expectMessage(GB("数据文件 data.edb 中已有账户，请用该账户登录。"), GB("提示"), ui::MessageKind::Ok);
@@ -509,7 +504,7 @@ TEST_F(SigninTest, AReadOnlyDirectoryAtFirstStartIsReported) {
 
     expectError("无法创建数据文件 data.edb，请确认程序所在的目录可以写入，然后重新启动程序。");
     expectError("无法创建数据文件 dataex.edb，请确认程序所在的目录可以写入，然后重新启动程序。");
-    startProgram(ui);
+    program.start();
     expectScriptDone();
     ASSERT_TRUE(loginOpen());
     EXPECT_EQ(login().初始登录.text(), "");
@@ -521,7 +516,7 @@ TEST_F(SigninTest, AReadOnlyDirectoryAtFirstStartIsReported) {
 }
 
 TEST_F(SigninTest, ClosingLoginWindowEndsTheProgram) {
-    startProgram(ui);
+    program.start();
     ui.closeWindow(loginId());
     EXPECT_TRUE(ui.ended());
     EXPECT_TRUE(ui.windows().empty());

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "mainwindow/apply_skin.h"
-#include "mainwindow/skin_hook.h"
+#include "app/program.h"
 #include "platform/filesystem.h"
 #include "support/faulty_filesystem.h"
 #include "support/run_directory.h"
@@ -175,11 +175,11 @@ TEST_F(SkinSetupTest, EndsTheProgramWhenTheLibraryCannotBeLoaded) {
     backend.finish();  // the box was not scripted
 }
 
-TEST_F(SkinSetupTest, ApplySkinReachesTheSetupOnlyWhileInstalled) {
-    installSkinSetup(&setup);
-    applySkin(2);
-    installSkinSetup(nullptr);
-    applySkin(2);
+TEST_F(SkinSetupTest, TheProgramAppliesTheSkinItIsGivenAndNoneWithout) {
+    app::VordaProgram withSkins(backend, [this](int n) { setup.apply(n); });
+    withSkins.applySkin(2);
+    app::VordaProgram withoutSkins(backend);
+    withoutSkins.applySkin(2);
 
     ASSERT_EQ(engine.calls.size(), 1u);
     EXPECT_EQ(engine.calls[0].bytes, pack.skin(2));

@@ -45,9 +45,10 @@ const Rows kStored = entries({"a", "b", "c"});
 struct Instance {
     ui::MemoryBackend& ui;
     shared::MainWindowControls w;
+    app::VordaProgram program{ui};
 
     void open() {
-        mainwindow::openMainWindow(ui);
+        program.openMainWindow();
         w = shared::bindMainWindowControls(ui, ui.findWindow("Vorda"));
         ui.click(w.超级链接框2.id());  // the password library
     }

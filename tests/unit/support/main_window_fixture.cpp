@@ -4,10 +4,8 @@
 
 #include "libraries/library.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/skin_hook.h"
 #include "platform/filesystem.h"
 #include "signin/login_window.h"
-#include "signin/program_start.h"
 #include "storage/store_files.h"
 #include "storage/store_tuning.h"
 #include "text/gb18030.h"
@@ -39,13 +37,9 @@ Rows entriesOf(Rows records, std::size_t fields) {
 void MainWindowTest::SetUp() {
     // Lock conflicts in these tests are deliberate; nobody is going to let go.
     storage::setLockWait(std::chrono::milliseconds(0));
-    mainwindow::setSkinHook({});
 }
 
-void MainWindowTest::TearDown() {
-    mainwindow::setSkinHook({});
-    UiTest::TearDown();
-}
+void MainWindowTest::TearDown() { UiTest::TearDown(); }
 
 std::string MainWindowTest::path(const std::string& file) { return storage::runDirectory() + "\\" + file; }
 
@@ -110,13 +104,13 @@ FaultyFileSystem& MainWindowTest::faults() {
 }
 
 void MainWindowTest::openMain() {
-    mainwindow::openMainWindow(ui);
+    program.openMainWindow();
     ASSERT_TRUE(mainOpen()) << "MainWindow did not open";
     controls_ = shared::bindMainWindowControls(ui, mainId());
 }
 
 void MainWindowTest::signInThroughLogin(const std::string& name, const std::string& password, bool autoLogin) {
-    signin::startProgram(ui);
+    program.start();
     const ui::ControlId login = ui.findWindow(GB("Vorda登陆"));
     ASSERT_NE(login, ui::kNoControl) << "LoginWindow did not open";
     signin::LoginWindow l = signin::bindLoginWindow(ui, login);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/program.h"
 #include "ui/memory/memory_backend.h"
 
 namespace vorda::testing {
@@ -23,6 +24,8 @@ protected:
     }
 
     ui::MemoryBackend ui;
+    // The windows wired as the program wires them; no skin unless a test gives one.
+    app::VordaProgram program{ui};
 };
 
 // GBK bytes as UTF-8, for readable failure output.
