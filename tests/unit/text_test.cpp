@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/failures.h"
 #include "text/gb18030.h"
 
 #if !defined(_WIN32)
@@ -39,18 +40,7 @@ std::string linearFourBytes(unsigned index) {
             static_cast<char>(0x81 + index / 10 % 126), static_cast<char>(0x30 + index % 10)};
 }
 
-// Exhaustive loops report their first few failures, not a million.
-class Failures {
-public:
-    void add(const std::string& what) {
-        if (count_++ < 20) list_ += what + "\n";
-    }
-    ~Failures() { EXPECT_EQ(count_, 0u) << list_; }
-
-private:
-    std::size_t count_ = 0;
-    std::string list_;
-};
+using testing::Failures;
 
 TEST(Text, ConvertsBothWays) {
     EXPECT_EQ(gbFromUtf8("中文abc"), kZhong + kWen + "abc");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/failures.h"
 #include "text/gb18030.h"
 
 namespace vorda::text {
@@ -34,18 +35,7 @@ std::string units(const std::u16string& u) {
     return out;
 }
 
-// Exhaustive loops report their first few failures, not tens of thousands.
-class Failures {
-public:
-    void add(const std::string& what) {
-        if (count_++ < 20) list_ += what + "\n";
-    }
-    ~Failures() { EXPECT_EQ(count_, 0u) << list_; }
-
-private:
-    std::size_t count_ = 0;
-    std::string list_;
-};
+using testing::Failures;
 
 // Windows's reading of bytes, or nothing where it refuses them.
 std::u16string windowsDecode(const std::string& bytes) {
