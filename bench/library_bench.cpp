@@ -77,13 +77,14 @@ public:
         dir_ = gbkPath(native_);
         use();
         bool ok = storage::createDataStore() && storage::createDataExStoreWithHeader();
-        ok = ok && storage::openStore(storage::kDataFile) && RecordStore::addBlank() &&
-             RecordStore::write(storage::fieldName(1), "bench") && RecordStore::write(storage::fieldName(2), "pw");
+        auto store = ok ? storage::openStore(storage::kDataFile) : std::nullopt;
+        ok = store && store->addBlank() && store->write(storage::fieldName(1), "bench") &&
+             store->write(storage::fieldName(2), "pw");
         for (int e = 0; ok && e < entries; ++e) {
-            ok = RecordStore::addBlank();
-            for (int k = 0; k < 6; ++k) ok = RecordStore::write(storage::fieldName(k + 1), cellText(e, k)) && ok;
+            ok = store->addBlank();
+            for (int k = 0; k < 6; ++k) ok = store->write(storage::fieldName(k + 1), cellText(e, k)) && ok;
         }
-        ok = RecordStore::close() && ok;
+        ok = ok && store->close();
         if (!ok) std::fprintf(stderr, "cannot make the stores for %d entries\n", entries);
 
         program.openMainWindow();
@@ -95,7 +96,6 @@ public:
         libraries::loadLibrary(w, libraries::customLibrary());
     }
     ~Library() {
-        RecordStore::abandonAll();
         std::error_code ec;
         std::filesystem::remove_all(native_, ec);
     }

@@ -16,6 +16,8 @@
 // program's KDF iteration count.
 #include <benchmark/benchmark.h>
 
+#include <array>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -39,13 +41,11 @@ using storage::RecordStore;
 
 constexpr int kFields = 6;
 
-const std::string& fieldAt(int field) {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> v;
-        for (int f = 1; f <= kFields; ++f) v.push_back(storage::fieldName(f));
-        return v;
-    }();
-    return names[static_cast<std::size_t>(field - 1)];
+// The fields' indexes in an open store, looked up once as the libraries do.
+std::array<int, kFields> fieldIndexes(const RecordStore& store) {
+    std::array<int, kFields> fields{};
+    for (int f = 0; f < kFields; ++f) fields[static_cast<std::size_t>(f)] = store.fieldIndex(storage::fieldName(f + 1));
+    return fields;
 }
 
 class BenchDirectory {
@@ -61,7 +61,6 @@ public:
         storage::setRunDirectory(path_);
     }
     ~BenchDirectory() {
-        RecordStore::abandonAll();
         std::error_code ec;
         std::filesystem::remove_all(native_, ec);
     }
@@ -92,14 +91,13 @@ const std::string& storeWith(int records) {
     if (it != made.end()) return it->second;
     const std::string name = "data-" + std::to_string(records) + ".edb";
     const std::string path = directory().file(name);
-    bool ok = RecordStore::create(path, storage::dataExSchema()) && RecordStore::open(path) &&
-              RecordStore::setPassword(storage::accessPassword());
+    auto store = RecordStore::openNew(path, storage::dataExSchema());
+    bool ok = store && store->setPassword(storage::accessPassword());
     for (int r = 0; ok && r < records; ++r) {
-        ok = RecordStore::addBlank();
-        for (int f = 0; f < kFields; ++f)
-            ok = RecordStore::write(storage::fieldName(f + 1), cellText(r, f, 0)) && ok;
+        ok = store->addBlank();
+        for (int f = 0; f < kFields; ++f) ok = store->write(storage::fieldName(f + 1), cellText(r, f, 0)) && ok;
     }
-    ok = RecordStore::close() && ok;
+    ok = ok && store->close();
     if (!ok) std::fprintf(stderr, "cannot make %s\n", name.c_str());
     return made.emplace(records, name).first->second;
 }
@@ -114,12 +112,14 @@ void BM_StoreRead(benchmark::State& state) {
     const int records = static_cast<int>(state.range(0));
     const std::string& name = storeWith(records);
     for (auto _ : state) {
-        if (!storage::openStore(name)) state.SkipWithError("open failed");
+        auto store = storage::openStore(name);
+        if (!store) state.SkipWithError("open failed");
+        const auto fields = fieldIndexes(*store);
         for (int r = 0; r < records; ++r) {
-            for (int f = 1; f <= kFields; ++f) benchmark::DoNotOptimize(RecordStore::read(fieldAt(f)));
-            RecordStore::skip();
+            for (int f : fields) benchmark::DoNotOptimize(store->readView(f));
+            store->skip();
         }
-        RecordStore::close();
+        store->close();
     }
     state.counters["file_bytes"] = static_cast<double>(fileBytes(name).size());
 }
@@ -134,13 +134,15 @@ void BM_StoreRewrite(benchmark::State& state) {
     }
     int variant = 1;
     for (auto _ : state) {
-        if (!storage::openStore(name)) state.SkipWithError("open failed");
+        auto store = storage::openStore(name);
+        if (!store) state.SkipWithError("open failed");
         const std::string* text = texts[variant].data();
+        const auto fields = fieldIndexes(*store);
         for (int r = 0; r < records; ++r) {
-            for (int f = 1; f <= kFields; ++f) RecordStore::write(fieldAt(f), *text++);
-            RecordStore::skip();
+            for (int f : fields) store->write(f, *text++);
+            store->skip();
         }
-        if (!RecordStore::close()) state.SkipWithError("commit failed");
+        if (!store->close()) state.SkipWithError("commit failed");
         variant ^= 1;
     }
     state.counters["file_bytes"] = static_cast<double>(fileBytes(name).size());
@@ -193,7 +195,6 @@ void BM_StoreOpenFirst(benchmark::State& state) {
     for (auto _ : state) {
         storage::crypto::clearKeyCache();
         if (!storage::openStore(name)) state.SkipWithError("open failed");
-        RecordStore::close();
     }
     state.counters["kdf_iterations"] = storage::kdfIterationsForNewFiles();
 }
@@ -202,7 +203,6 @@ void BM_StoreOpenCached(benchmark::State& state) {
     const std::string& name = storeWith(10);
     for (auto _ : state) {
         if (!storage::openStore(name)) state.SkipWithError("open failed");
-        RecordStore::close();
     }
 }
 

@@ -154,9 +154,9 @@ Program& program() {
         storage::setKdfIterationsForNewFiles(1);
         if (!storage::createDataStore() || !storage::createDataExStoreWithHeader())
             fail("cannot create the store files");
-        if (!storage::openStore(storage::kDataFile) || !RecordStore::addBlank() ||
-            !RecordStore::write(storage::fieldName(1), "fuzz") || !RecordStore::write(storage::fieldName(2), "pw") ||
-            !RecordStore::close())
+        auto store = storage::openStore(storage::kDataFile);
+        if (!store || !store->addBlank() || !store->write(storage::fieldName(1), "fuzz") ||
+            !store->write(storage::fieldName(2), "pw") || !store->close())
             fail("cannot register the account");
         p->data = p->fs.files.at(kDirectory + "\\" + storage::kDataFile);
         p->dataEx = p->fs.files.at(kDirectory + "\\" + storage::kDataExFile);
@@ -206,20 +206,20 @@ void importWhole(bool custom, std::string_view file) {
 
     const ui::ListView& list = p.w.*lib.list;
     if (list.rowCount() != static_cast<int>(expected.size())) fail("list row count differs from the file's lines");
-    if (!storage::openStore(lib.storeFile)) fail("store does not open after the import");
-    if (RecordStore::recordCount() != static_cast<int>(expected.size()) + 1) fail("store record count differs");
-    RecordStore::first();
+    auto store = storage::openStore(lib.storeFile);
+    if (!store) fail("store does not open after the import");
+    if (store->recordCount() != static_cast<int>(expected.size()) + 1) fail("store record count differs");
+    store->first();
     for (std::size_t r = 0; r < expected.size(); ++r) {
-        RecordStore::skip();
+        store->skip();
         for (int k = 0; k < lib.dataFields; ++k) {
             const std::string& want = expected[r][static_cast<std::size_t>(k)];
             if (list.cell(static_cast<int>(r), k) != want) fail("list cell differs from the file");
-            if (RecordStore::read(storage::fieldName(k + 1)) != want) fail("stored field differs from the file");
+            if (store->read(storage::fieldName(k + 1)) != want) fail("stored field differs from the file");
         }
         // Fields past the library's are never written.
-        if (custom && !RecordStore::read(storage::fieldName(7)).empty()) fail("field 7 written");
+        if (custom && !store->read(storage::fieldName(7)).empty()) fail("field 7 written");
     }
-    RecordStore::close();
 }
 
 }  // namespace

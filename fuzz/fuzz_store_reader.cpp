@@ -70,20 +70,20 @@ FuzzFileSystem& fs() {
     return *instance;
 }
 
-void readEverything() {
-    const auto fields = RecordStore::fields();
-    RecordStore::first();
+void readEverything(RecordStore& store) {
+    const auto fields = store.fields();
+    store.first();
     std::size_t total = 0;
-    for (int r = 0; r < RecordStore::recordCount(); ++r) {
+    for (int r = 0; r < store.recordCount(); ++r) {
         for (const auto& f : fields) {
-            const std::string text = RecordStore::read(f.name);
+            const std::string text = store.read(f.name);
             if (text.size() > static_cast<std::size_t>(f.maxLength) || text.find('\0') != std::string::npos)
                 abort();
             total += text.size();
         }
-        RecordStore::skip();
+        store.skip();
     }
-    if (RecordStore::skip()) abort();
+    if (store.skip()) abort();
     (void)total;
 }
 
@@ -92,9 +92,9 @@ void openAndRead(const std::string& bytes) {
     fs().files[kPath] = bytes;
     for (const auto& password :
          {std::optional<std::string>(), std::optional<std::string>(storage::accessPassword())}) {
-        if (RecordStore::open(kPath, password)) {
-            readEverything();
-            if (!RecordStore::close()) abort();  // nothing changed, nothing to write
+        if (auto store = RecordStore::open(kPath, password)) {
+            readEverything(*store);
+            if (!store->close()) abort();  // nothing changed, nothing to write
         }
         if (fs().files[kPath] != bytes) abort();
     }

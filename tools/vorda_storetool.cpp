@@ -53,12 +53,11 @@ Row stored(Row row) {
     return row;
 }
 
-bool appendRows(const std::vector<Row>& rows) {
+bool appendRows(RecordStore& store, const std::vector<Row>& rows) {
     bool ok = true;
     for (const Row& row : rows) {
-        ok = RecordStore::addBlank() && ok;
-        for (std::size_t i = 0; i < row.size(); ++i)
-            ok = RecordStore::write(fieldName(int(i) + 1), row[i]) && ok;
+        ok = store.addBlank() && ok;
+        for (std::size_t i = 0; i < row.size(); ++i) ok = store.write(fieldName(int(i) + 1), row[i]) && ok;
     }
     return ok;
 }
@@ -69,44 +68,37 @@ int write(bool cheapKdf) {
     for (const char* name : {storage::kDataFile, storage::kDataExFile})
         platform::fileSystem().remove(dir + "\\" + name);
     bool ok = storage::createDataStore() && storage::createDataExStoreWithHeader();
-    if (ok && storage::openStore(storage::kDataFile)) {
-        ok = appendRows({dataHeader()}) && appendRows(dataEntries()) && ok;
-        // One record marked deleted stays in the file until purged.
-        ok = appendRows({{"deleted"}}) && RecordStore::deleteCurrent() && ok;
-        ok = RecordStore::close() && ok;
-    } else {
-        ok = false;
-    }
-    if (ok && storage::openStore(storage::kDataExFile)) {
-        ok = appendRows(dataExEntries()) && RecordStore::close() && ok;
-    } else {
-        ok = false;
-    }
+    auto data = ok ? storage::openStore(storage::kDataFile) : std::nullopt;
+    ok = data && appendRows(*data, {dataHeader()}) && appendRows(*data, dataEntries());
+    // One record marked deleted stays in the file until purged.
+    ok = ok && appendRows(*data, {{"deleted"}}) && data->deleteCurrent() && data->close();
+    auto dataEx = ok ? storage::openStore(storage::kDataExFile) : std::nullopt;
+    ok = dataEx && appendRows(*dataEx, dataExEntries()) && dataEx->close();
     if (!ok) std::fprintf(stderr, "write failed\n");
     return ok ? 0 : 1;
 }
 
 bool expectRows(const char* file, std::vector<Row> want, int fieldCount) {
-    if (!storage::openStore(file)) {
+    auto store = storage::openStore(file);
+    if (!store) {
         std::fprintf(stderr, "%s: cannot open\n", file);
         return false;
     }
-    bool ok = RecordStore::recordCount() == static_cast<int>(want.size());
+    bool ok = store->recordCount() == static_cast<int>(want.size());
     for (std::size_t r = 0; ok && r < want.size(); ++r) {
         want[r].resize(static_cast<std::size_t>(fieldCount));
         for (int f = 0; f < fieldCount; ++f) {
-            const std::string got = RecordStore::read(fieldName(f + 1));
+            const std::string got = store->read(fieldName(f + 1));
             if (got != want[r][static_cast<std::size_t>(f)]) {
                 std::fprintf(stderr, "%s: record %zu field %d: got \"%s\"\n", file, r + 1, f + 1,
                              text::utf8FromGb(got).c_str());
                 ok = false;
             }
         }
-        RecordStore::skip();
+        store->skip();
     }
-    if (RecordStore::recordCount() != static_cast<int>(want.size()))
-        std::fprintf(stderr, "%s: %d records\n", file, RecordStore::recordCount());
-    RecordStore::close();
+    if (store->recordCount() != static_cast<int>(want.size()))
+        std::fprintf(stderr, "%s: %d records\n", file, store->recordCount());
     return ok;
 }
 
@@ -119,13 +111,13 @@ int check() {
     bool ok = expectRows(storage::kDataFile, data, storage::kDataFieldCount) &&
               expectRows(storage::kDataExFile, dataEx, storage::kDataExFieldCount);
     // The deleted mark came across too: purging drops exactly that record.
-    if (ok && storage::openStore(storage::kDataFile)) {
-        RecordStore::purgeDeleted();
-        if (RecordStore::recordCount() != static_cast<int>(data.size()) - 1) {
+    if (auto store = ok ? storage::openStore(storage::kDataFile) : std::nullopt) {
+        // Never closed: the file stays as it is.
+        store->purgeDeleted();
+        if (store->recordCount() != static_cast<int>(data.size()) - 1) {
             std::fprintf(stderr, "data.edb: deleted mark lost\n");
             ok = false;
         }
-        RecordStore::abandonAll();  // leave the file as it is
     }
     std::fprintf(stderr, ok ? "check passed\n" : "check failed\n");
     return ok ? 0 : 1;
@@ -161,13 +153,9 @@ int seeds() {
     // Store files, cheap to open: one unprotected, one under the access password.
     ok = RecordStore::create(dir + "\\store-empty.edb", two) && ok;
     const std::string full = dir + "\\store-records.edb";
-    ok = RecordStore::create(full, storage::dataExSchema()) && RecordStore::open(full) && ok;
-    if (ok) {
-        RecordStore::setPassword(storage::accessPassword());
-        appendRows({{GB("密码库2"), "1"}});
-        appendRows(dataExEntries());
-        ok = RecordStore::close();
-    }
+    auto store = RecordStore::openNew(full, storage::dataExSchema());
+    ok = ok && store && store->setPassword(storage::accessPassword()) &&
+         appendRows(*store, {{GB("密码库2"), "1"}}) && appendRows(*store, dataExEntries()) && store->close();
     platform::fileSystem().remove(dir + "\\store-empty.edb.lock");
     platform::fileSystem().remove(full + ".lock");
     if (!ok) std::fprintf(stderr, "seeds failed\n");
@@ -187,13 +175,14 @@ int big(int entries) {
         platform::fileSystem().remove(dir + "\\" + name);
     bool ok = storage::createDataStore() && storage::createDataExStoreWithHeader();
     auto fill = [&](const char* file, int fields, const Row* header) {
-        if (!ok || !storage::openStore(file)) return false;
-        bool done = !header || appendRows({*header});
+        auto store = ok ? storage::openStore(file) : std::nullopt;
+        if (!store) return false;
+        bool done = !header || appendRows(*store, {*header});
         for (int e = 0; done && e < entries; ++e) {
-            done = RecordStore::addBlank();
-            for (int k = 0; k < fields; ++k) done = RecordStore::write(fieldName(k + 1), bigCell(e, k)) && done;
+            done = store->addBlank();
+            for (int k = 0; k < fields; ++k) done = store->write(fieldName(k + 1), bigCell(e, k)) && done;
         }
-        return RecordStore::close() && done;
+        return done && store->close();
     };
     const Row header = {"bench", "bench", GB("网站"), GB("账号"), GB("密码"), GB("邮箱"), GB("备注")};
     ok = fill(storage::kDataFile, 6, &header) && fill(storage::kDataExFile, 5, nullptr);

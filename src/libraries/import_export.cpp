@@ -111,22 +111,25 @@ void importLibrary(MainWindow& w) {
         const std::string text = importedText(bytes);
         bytes = std::string();
         ui::Backend& b = w.backend();
-        if (!storage::openStore(lib->storeFile)) {
+        auto store = storage::openStore(lib->storeFile);
+        if (!store) {
             shared::showCannotOpenStore(b, lib->storeFile);
             told = true;
         } else {
-            const std::vector<int> fields = dataFieldIndexes(*lib);
+            const std::vector<int> fields = dataFieldIndexes(*store, *lib);
             for (std::string_view line : splitLines(text)) {
                 // An empty line holds no entry.
                 if (line.empty()) continue;
                 const std::vector<std::string_view> pieces = splitPieces(line, "\t");
-                RecordStore::addBlank();
+                store->addBlank();
                 // Missing pieces leave their fields empty.
                 for (std::size_t k = 0; k < fields.size() && k < pieces.size(); ++k)
-                    RecordStore::write(fields[k], pieces[k]);
+                    store->write(fields[k], pieces[k]);
             }
             // All lines reach the file in one commit, or none do.
-            if (!RecordStore::close()) {
+            const bool committed = store->close();
+            store.reset();
+            if (!committed) {
                 shared::showCannotSaveStore(b, lib->storeFile);
                 told = true;
             }

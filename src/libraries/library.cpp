@@ -54,21 +54,21 @@ private:
     std::uint64_t h_ = 0;
 };
 
-// The entry records of the current store, records 2..records.
-std::uint64_t storedEntriesDigest(const std::vector<int>& fields, int records) {
+// The entry records of the store, records 2..records.
+std::uint64_t storedEntriesDigest(RecordStore& store, const std::vector<int>& fields, int records) {
     EntriesDigest d;
-    RecordStore::first();
-    RecordStore::skip();
+    store.first();
+    store.skip();
     for (int i = 1; i < records; ++i) {
-        for (int f : fields) d.add(RecordStore::readView(f));
-        RecordStore::skip();
+        for (int f : fields) d.add(store.readView(f));
+        store.skip();
     }
     return d.value();
 }
 
-bool rowIsRecord(const ui::Row& row, const std::vector<int>& fields) {
+bool rowIsRecord(const RecordStore& store, const ui::Row& row, const std::vector<int>& fields) {
     for (std::size_t k = 0; k < fields.size(); ++k)
-        if ((k < row.size() ? row[k] : std::string_view()) != RecordStore::readView(fields[k])) return false;
+        if ((k < row.size() ? row[k] : std::string_view()) != store.readView(fields[k])) return false;
     return true;
 }
 
@@ -76,13 +76,13 @@ bool rowIsRecord(const ui::Row& row, const std::vector<int>& fields) {
 // deletion, marks the records of those deleted and purges them: the file
 // rewriting every record gives, without moving every text after the first
 // one taken out. False, with nothing changed, when the rows are not that.
-bool keepOnlyTheRows(const std::vector<int>& fields, std::span<const ui::Row> rows, int records) {
+bool keepOnlyTheRows(RecordStore& store, const std::vector<int>& fields, std::span<const ui::Row> rows, int records) {
     std::vector<int> removed;
     std::size_t next = 0;
-    RecordStore::first();
-    RecordStore::skip();
-    for (int entry = 0; entry < records - 1; ++entry, RecordStore::skip()) {
-        if (next < rows.size() && rowIsRecord(rows[next], fields)) {
+    store.first();
+    store.skip();
+    for (int entry = 0; entry < records - 1; ++entry, store.skip()) {
+        if (next < rows.size() && rowIsRecord(store, rows[next], fields)) {
             ++next;
             continue;
         }
@@ -90,14 +90,14 @@ bool keepOnlyTheRows(const std::vector<int>& fields, std::span<const ui::Row> ro
         if (removed.size() > static_cast<std::size_t>(records - 1) - rows.size()) return false;
     }
     if (next != rows.size()) return false;
-    RecordStore::first();
+    store.first();
     int at = 0;
     for (int entry : removed) {
-        RecordStore::skip(entry + 1 - at);
+        store.skip(entry + 1 - at);
         at = entry + 1;
-        RecordStore::deleteCurrent();
+        store.deleteCurrent();
     }
-    return RecordStore::purgeDeleted();
+    return store.purgeDeleted();
 }
 
 std::uint64_t listDigest(const ui::ListView& list, int dataFields) {
@@ -116,9 +116,9 @@ void showChangedSinceLoaded(ui::Backend& b, const std::string& fileName) {
 
 }  // namespace
 
-std::vector<int> dataFieldIndexes(const LibraryDescriptor& lib) {
+std::vector<int> dataFieldIndexes(const RecordStore& store, const LibraryDescriptor& lib) {
     std::vector<int> fields;
-    for (int k = 0; k < lib.dataFields; ++k) fields.push_back(RecordStore::fieldIndex(storage::fieldName(k + 1)));
+    for (int k = 0; k < lib.dataFields; ++k) fields.push_back(store.fieldIndex(storage::fieldName(k + 1)));
     return fields;
 }
 
@@ -205,17 +205,19 @@ void showEntryCount(MainWindow& w, const LibraryDescriptor& lib, std::size_t cou
 }
 
 bool loadLibrary(MainWindow& w, const LibraryDescriptor& lib, bool reportFailure) {
-    if (!storage::openStore(lib.storeFile)) {
+    auto opened = storage::openStore(lib.storeFile);
+    if (!opened) {
         if (reportFailure) shared::showCannotOpenStore(w.backend(), lib.storeFile);
         // The count must not claim entries the list does not show.
         showEntryCount(w, lib, (w.*lib.list).rowsView().size());
         return false;
     }
-    const int records = RecordStore::recordCount();
+    RecordStore& store = *opened;
+    const int records = store.recordCount();
     // An open store stands on record 1; the entries start at record 2.
-    RecordStore::skip();
+    store.skip();
     const ui::ListView& list = w.*lib.list;
-    const std::vector<int> fields = dataFieldIndexes(lib);
+    const std::vector<int> fields = dataFieldIndexes(store, lib);
     // Rows as wide as the list, so that the list need not widen each of them
     // for the untitled column.
     const auto columns = std::max<std::size_t>(fields.size(), static_cast<std::size_t>(list.columnCount()));
@@ -227,7 +229,7 @@ bool loadLibrary(MainWindow& w, const LibraryDescriptor& lib, bool reportFailure
     for (ui::Row& row : rows) {
         std::size_t bytes = columns;
         for (std::size_t k = 0; k < fields.size(); ++k) {
-            texts[k] = RecordStore::readView(fields[k]);
+            texts[k] = store.readView(fields[k]);
             bytes += texts[k].size();
         }
         row.clear();
@@ -237,23 +239,25 @@ bool loadLibrary(MainWindow& w, const LibraryDescriptor& lib, bool reportFailure
             digest.add(text);
         }
         row.resize(columns);
-        RecordStore::skip();
+        store.skip();
     }
+    w.*lib.loaded = {digest.value(), store.version()};
+    store.close();
     list.setRows(std::move(rows));
-    w.*lib.loaded = {digest.value(), RecordStore::version()};
     showEntryCount(w, lib, records > 1 ? static_cast<std::size_t>(records - 1) : 0);
-    RecordStore::close();
     return true;
 }
 
 bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
     ui::Backend& b = w.backend();
     const ui::ListView& list = w.*lib.list;
-    if (!storage::openStore(lib.storeFile)) {
+    auto opened = storage::openStore(lib.storeFile);
+    if (!opened) {
         shared::showCannotOpenStore(b, lib.storeFile);
         return false;
     }
-    const std::vector<int> fields = dataFieldIndexes(lib);
+    RecordStore& store = *opened;
+    const std::vector<int> fields = dataFieldIndexes(store, lib);
     // What the entries are once written, for the next save to compare with.
     EntriesDigest written;
     // Writes a row's cells; false when its first cell could not be written.
@@ -263,7 +267,7 @@ bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
         for (std::size_t k = 0; k < fields.size(); ++k) {
             std::string_view text;
             if (cell != row.end()) text = *cell++;
-            const bool wrote = RecordStore::write(fields[k], text);
+            const bool wrote = store.write(fields[k], text);
             // A list cell holds no zero byte: only its length may cut it.
             if (!wrote) text = {};
             if (text.size() > storage::kStoreFieldLength) text = storage::storedText(text, storage::kStoreFieldLength);
@@ -272,12 +276,12 @@ bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
         }
         return firstWritten;
     };
-    const int records = RecordStore::recordCount();
+    const int records = store.recordCount();
     const int rows = static_cast<int>(list.rowsView().size());
     if (records < 1) {
         // Without its header record the file is not a library store; entries
         // written now would take the header's place.
-        RecordStore::close();
+        store.close();
         shared::showCannotSaveStore(b, lib.storeFile);
         return false;
     }
@@ -287,9 +291,9 @@ bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
     shared::LoadedEntries& loaded = w.*lib.loaded;
     // An unchanged file holds them still; after any commit, ours too, only
     // their texts tell.
-    const bool sameFile = !loaded.version.empty() && RecordStore::version() == loaded.version;
-    if (!sameFile && storedEntriesDigest(fields, records) != loaded.digest) {
-        RecordStore::close();
+    const bool sameFile = !loaded.version.empty() && store.version() == loaded.version;
+    if (!sameFile && storedEntriesDigest(store, fields, records) != loaded.digest) {
+        store.close();
         // Nothing changed in the list: nothing is lost by keeping the store's.
         if (listDigest(list, lib.dataFields) == loaded.digest) return true;
         showChangedSinceLoaded(b, lib.storeFile);
@@ -297,35 +301,35 @@ bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
     }
     const std::span<const ui::Row> listRows = list.rowsView();
     int refusedNames = 0;  // appended rows whose name the store refused
-    if (records >= rows + 2 && keepOnlyTheRows(fields, listRows, records)) {
+    if (records >= rows + 2 && keepOnlyTheRows(store, fields, listRows, records)) {
         for (const ui::Row& row : listRows)
             for (std::size_t k = 0; k < fields.size(); ++k) written.add(k < row.size() ? row[k] : std::string_view());
     } else if (records >= rows + 2) {
-        RecordStore::first();
-        RecordStore::skip();
+        store.first();
+        store.skip();
         for (int i = 0; i < rows; ++i) {
             writeRow(listRows[static_cast<std::size_t>(i)]);
-            RecordStore::skip();
+            store.skip();
         }
         for (int i = rows; i <= records - 2; ++i) {
-            RecordStore::deleteCurrent();
-            RecordStore::skip();
+            store.deleteCurrent();
+            store.skip();
         }
-        RecordStore::purgeDeleted();
+        store.purgeDeleted();
     } else {
-        RecordStore::first();
-        RecordStore::skip();
+        store.first();
+        store.skip();
         for (int i = 0; i <= records - 2; ++i) {
             writeRow(listRows[static_cast<std::size_t>(i)]);
-            RecordStore::skip();
+            store.skip();
         }
         for (int i = records - 1; i < rows; ++i) {
-            RecordStore::addBlank();
+            store.addBlank();
             if (!writeRow(listRows[static_cast<std::size_t>(i)])) ++refusedNames;
-            RecordStore::skip();
+            store.skip();
         }
     }
-    const bool committed = RecordStore::close();
+    const bool committed = store.close();
     // Told once the store is closed: a message box runs the window, and a
     // handler run from it may open and close stores of its own.
     for (int i = 0; i < refusedNames; ++i) b.messageBox(GB("失败"), ui::defaultMessageTitle(), ui::MessageKind::Ok);

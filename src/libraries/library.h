@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shared/main_window_state.h"
+#include "storage/record_store.h"
 
 namespace vorda::libraries {
 
@@ -43,8 +44,8 @@ const LibraryDescriptor& passwordLibrary();
 const LibraryDescriptor* libraryOnPage(int page);
 
 // The indexes of the library's data fields ("名1" for column 0, and so on) in
-// the current store.
-std::vector<int> dataFieldIndexes(const LibraryDescriptor& lib);
+// the library's store.
+std::vector<int> dataFieldIndexes(const storage::RecordStore& store, const LibraryDescriptor& lib);
 
 // Fills the library's list from its store file and shows the entry count.
 // False (and the list left as it was) when the store cannot be opened; the

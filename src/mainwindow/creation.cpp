@@ -1,5 +1,6 @@
 #include "mainwindow/creation.h"
 
+#include <optional>
 #include <set>
 
 #include "mainwindow/navigation.h"
@@ -17,19 +18,30 @@ using storage::RecordStore;
 
 namespace {
 
-// Opens a store for reading during creation; a file that will not open is
-// reported once per creation and its reads give empty texts.
+// Reads header records during creation, each store closed again before the
+// window shows anything; a file that will not open is reported once per
+// creation and reads as nothing.
 class CreationReader {
 public:
     explicit CreationReader(ui::Backend& b) : b_(b) {}
-    bool open(const std::string& file) {
-        if (storage::openStore(file)) return true;
-        if (reported_.insert(file).second) showCannotOpenStore(b_, file);
-        return false;
+    std::optional<storage::DataHeader> dataHeader() {
+        auto store = open(storage::kDataFile);
+        if (!store) return std::nullopt;
+        return storage::readDataHeader(*store);
+    }
+    std::optional<storage::DataExHeader> dataExHeader() {
+        auto store = open(storage::kDataExFile);
+        if (!store) return std::nullopt;
+        return storage::readDataExHeader(*store);
     }
     const std::set<std::string>& reported() const { return reported_; }
 
 private:
+    std::optional<RecordStore> open(const std::string& file) {
+        auto store = storage::openStore(file);
+        if (!store && reported_.insert(file).second) showCannotOpenStore(b_, file);
+        return store;
+    }
     ui::Backend& b_;
     std::set<std::string> reported_;
 };
@@ -41,11 +53,8 @@ std::set<std::string> showHeaderRecords(MainWindow& w) {
     CreationReader reader(b);
 
     // 1. Column titles of the custom library.
-    if (reader.open(storage::kDataFile)) {
-        const storage::DataHeader header = storage::readDataHeader();
-        for (int k = 1; k <= 5; ++k) w.超级列表框1.setColumnTitle(k, header.titles[static_cast<std::size_t>(k - 1)]);
-        RecordStore::close();
-    }
+    if (const auto header = reader.dataHeader())
+        for (int k = 1; k <= 5; ++k) w.超级列表框1.setColumnTitle(k, header->titles[static_cast<std::size_t>(k - 1)]);
 
     // 2. Balloon tips.
     b.attachTip(w.图形按钮1.id(), GB("设置"));
@@ -57,12 +66,7 @@ std::set<std::string> showHeaderRecords(MainWindow& w) {
     w.高级选择夹1.setHeadersVisible(false);
 
     // 4. The home library flag.
-    storage::DataExHeader dataEx;
-    if (reader.open(storage::kDataExFile)) {
-        dataEx = storage::readDataExHeader();
-        RecordStore::close();
-    }
-    const bool custom = dataEx.customLibraryIsHome();
+    const bool custom = reader.dataExHeader().value_or(storage::DataExHeader()).customLibraryIsHome();
 
     // 5 to 7. Indicator, link colours and page of the home library.
     showLibraryPage(w, custom ? kCustomPage : kPasswordPage);
@@ -71,12 +75,10 @@ std::set<std::string> showHeaderRecords(MainWindow& w) {
     w.透明标签23.setText(custom ? GB("自定义库") : GB("密码库"));
 
     // 9, 10. Captions beside the custom edit boxes, and the user name.
-    if (reader.open(storage::kDataFile)) {
-        const storage::DataHeader header = storage::readDataHeader();
+    if (const auto header = reader.dataHeader()) {
         const ui::Label* captions[] = {&w.透明标签7, &w.透明标签8, &w.透明标签9, &w.透明标签10, &w.透明标签11};
-        for (int k = 0; k < 5; ++k) captions[k]->setText(header.titles[static_cast<std::size_t>(k)]);
-        w.透明标签2.setText(header.userName());
-        RecordStore::close();
+        for (int k = 0; k < 5; ++k) captions[k]->setText(header->titles[static_cast<std::size_t>(k)]);
+        w.透明标签2.setText(header->userName());
     }
     return reader.reported();
 }

@@ -13,14 +13,17 @@ using storage::RecordStore;
 
 void signOut(MainWindow& w) {
     ui::Backend& b = w.backend();
-    if (storage::openStore(storage::kDataFile)) {
-        storage::dropAutoLoginMarker();
-        // Automatic sign-in that could not be switched off would sign the user
-        // straight back in: say so, and sign out all the same.
-        if (!RecordStore::close()) showCannotSaveStore(b, storage::kDataFile);
-    } else {
-        showCannotOpenStore(b, storage::kDataFile);
+    bool opened = false, saved = false;
+    if (auto store = storage::openStore(storage::kDataFile)) {
+        opened = true;
+        saved = storage::dropAutoLoginMarker(*store) && store->close();
     }
+    // Automatic sign-in that could not be switched off would sign the user
+    // straight back in: say so, and sign out all the same.
+    if (!opened)
+        showCannotOpenStore(b, storage::kDataFile);
+    else if (!saved)
+        showCannotSaveStore(b, storage::kDataFile);
     w.program->openLoginWindow();
     w.window.destroy();
 }

@@ -1,5 +1,7 @@
 #include "settings/settings_page.h"
 
+#include <optional>
+
 #include "shared/store_errors.h"
 #include "storage/header_records.h"
 #include "storage/record_store.h"
@@ -17,18 +19,21 @@ std::vector<const ui::Edit*> titleBoxes(MainWindow& w) {
     return {&w.编辑框9, &w.编辑框10, &w.编辑框11, &w.编辑框12, &w.编辑框13};
 }
 
-bool openData(ui::Backend& b, const std::string& file) {
-    if (storage::openStore(file)) return true;
-    shared::showCannotOpenStore(b, file);
-    return false;
+// Every store here is closed before a message shows: the box runs the
+// window, whose handlers open stores of their own.
+std::optional<RecordStore> openData(ui::Backend& b, const std::string& file) {
+    auto store = storage::openStore(file);
+    if (!store) shared::showCannotOpenStore(b, file);
+    return store;
 }
 
 }  // namespace
 
 void fillColumnTitleBoxes(MainWindow& w) {
-    if (!openData(w.backend(), storage::kDataFile)) return;
-    const storage::DataHeader header = storage::readDataHeader();
-    RecordStore::close();
+    auto store = openData(w.backend(), storage::kDataFile);
+    if (!store) return;
+    const storage::DataHeader header = storage::readDataHeader(*store);
+    store.reset();
     auto boxes = titleBoxes(w);
     for (int k = 0; k < 5; ++k) boxes[k]->setText(header.titles[static_cast<std::size_t>(k)]);
 }
@@ -47,27 +52,29 @@ void changeLoginPassword(MainWindow& w) {
         w.编辑框16.focus();
         return;
     }
-    if (!openData(b, storage::kDataFile)) return;
-    storage::DataHeader header = storage::readDataHeader();
+    auto store = openData(b, storage::kDataFile);
+    if (!store) return;
+    storage::DataHeader header = storage::readDataHeader(*store);
     if (oldPassword != header.password) {
+        store.reset();
         b.messageBox(GB("抱歉，原始密码错误！"), GB("警告"), ui::MessageKind::Warning);
         w.编辑框17.focus();
-        RecordStore::close();
         return;
     }
     if (newPassword == header.password) {
+        store.reset();
         b.messageBox(GB("新旧密码相同，请重新输入！"), GB("警告！"), ui::MessageKind::Warning);
-        RecordStore::close();
         w.编辑框16.focus();
         return;
     }
     header.password = newPassword;
-    bool written = storage::updateDataHeader(header);
     // The sign-out below switches automatic sign-in off; doing it in the same
     // commit means no crash leaves the new password with automatic sign-in on.
-    written = storage::dropAutoLoginMarker() && written;
     // The new password is in force only once it is on disk.
-    if (!RecordStore::close() || !written) {
+    const bool saved = storage::updateDataHeader(*store, header) && storage::dropAutoLoginMarker(*store) &&
+                       store->close();
+    store.reset();
+    if (!saved) {
         b.messageBox(GB("密码修改失败：无法写入数据文件 ") + storage::kDataFile + GB("，原密码仍然有效。"),
                      GB("错误"), ui::MessageKind::Warning);
         return;
@@ -78,13 +85,15 @@ void changeLoginPassword(MainWindow& w) {
 
 void saveColumnTitles(MainWindow& w) {
     ui::Backend& b = w.backend();
-    if (!openData(b, storage::kDataFile)) return;
-    storage::DataHeader header = storage::readDataHeader();
+    auto store = openData(b, storage::kDataFile);
+    if (!store) return;
+    storage::DataHeader header = storage::readDataHeader(*store);
     auto boxes = titleBoxes(w);
     for (int k = 0; k < 5; ++k) header.titles[static_cast<std::size_t>(k)] = boxes[k]->text();
     // A write fails without a header record to hold the titles.
-    const bool written = storage::updateDataHeader(header);
-    if (RecordStore::close() && written)
+    const bool saved = storage::updateDataHeader(*store, header) && store->close();
+    store.reset();
+    if (saved)
         b.messageBox(GB("设置完毕，请重启软件生效"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
     else
         b.messageBox(GB("设置失败：无法写入数据文件 ") + storage::kDataFile + GB("，表列名没有保存。"),
@@ -93,17 +102,16 @@ void saveColumnTitles(MainWindow& w) {
 
 void toggleHomeLibrary(MainWindow& w) {
     ui::Backend& b = w.backend();
-    if (!openData(b, storage::kDataExFile)) return;
-    storage::DataExHeader header = storage::readDataExHeader();
-    RecordStore::close();
+    auto store = openData(b, storage::kDataExFile);
+    if (!store) return;
+    storage::DataExHeader header = storage::readDataExHeader(*store);
     const int value = text::leadingInteger(header.homeFlag);
     if (value != 0 && value != 1) return;
-    if (!openData(b, storage::kDataExFile)) return;
-    header = storage::readDataExHeader();
-    header.homeFlag = value == 0 ? "1" : "0";
+    header.homeFlag.assign(1, value == 0 ? '1' : '0');
     // A write fails without a header record to hold the flag.
-    const bool written = storage::updateDataExHeader(header);
-    if (!RecordStore::close() || !written) {
+    const bool saved = storage::updateDataExHeader(*store, header) && store->close();
+    store.reset();
+    if (!saved) {
         shared::showCannotSaveStore(b, storage::kDataExFile);
         return;
     }

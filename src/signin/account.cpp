@@ -10,47 +10,48 @@ using storage::RecordStore;
 
 namespace {
 
-AccountWrite writeAccount(storage::DataHeader header, const std::string& markedName, const std::string& password) {
+AccountWrite writeAccount(RecordStore& store, storage::DataHeader header, const std::string& markedName,
+                          const std::string& password) {
     header.storedName = markedName;
     header.password = password;
-    const bool written = storage::updateDataHeader(header);
-    const bool committed = RecordStore::close();
-    return written && committed ? AccountWrite::Stored : AccountWrite::NotSaved;
+    if (!storage::updateDataHeader(store, header)) return AccountWrite::NotSaved;
+    return store.close() ? AccountWrite::Stored : AccountWrite::NotSaved;
 }
 
 }  // namespace
 
 AccountWrite registerAccount(const std::string& markedName, const std::string& password) {
-    if (!storage::openStore(storage::kDataFile)) return AccountWrite::Unavailable;
+    auto store = storage::openStore(storage::kDataFile);
+    if (!store) return AccountWrite::Unavailable;
     // The file may have gained its account since the window looked.
-    if (RecordStore::recordCount() != 0) {
-        RecordStore::close();
-        return AccountWrite::AccountExists;
-    }
-    if (!storage::hasAccountFields() || !RecordStore::addBlank()) {
-        RecordStore::close();
-        return AccountWrite::NotSaved;
-    }
-    return writeAccount({}, markedName, password);
+    if (store->recordCount() != 0) return AccountWrite::AccountExists;
+    if (!storage::hasAccountFields(*store) || !store->addBlank()) return AccountWrite::NotSaved;
+    return writeAccount(*store, {}, markedName, password);
+}
+
+StoredAccount readAccount() {
+    StoredAccount account;
+    auto store = storage::openStore(storage::kDataFile);
+    if (!store) return account;
+    account.opened = true;
+    account.exists = store->recordCount() > 0;
+    if (account.exists) account.header = storage::readDataHeader(*store);
+    return account;
 }
 
 AccountCheck checkAccount(const std::string& userName, const std::string& password) {
-    if (!storage::openStore(storage::kDataFile)) return AccountCheck::Unavailable;
-    const bool hasAccount = RecordStore::recordCount() > 0;
-    const storage::DataHeader header = storage::readDataHeader();
-    RecordStore::close();
-    if (!hasAccount) return AccountCheck::Rejected;
-    return userName == header.userName() && password == header.password ? AccountCheck::Accepted
-                                                                         : AccountCheck::Rejected;
+    const StoredAccount account = readAccount();
+    if (!account.opened) return AccountCheck::Unavailable;
+    if (!account.exists) return AccountCheck::Rejected;
+    return userName == account.header.userName() && password == account.header.password ? AccountCheck::Accepted
+                                                                                         : AccountCheck::Rejected;
 }
 
 AccountWrite rememberAccount(const std::string& markedName, const std::string& password) {
-    if (!storage::openStore(storage::kDataFile)) return AccountWrite::Unavailable;
-    if (RecordStore::recordCount() == 0 || !storage::hasAccountFields()) {
-        RecordStore::close();
-        return AccountWrite::NotSaved;
-    }
-    return writeAccount(storage::readDataHeader(), markedName, password);
+    auto store = storage::openStore(storage::kDataFile);
+    if (!store) return AccountWrite::Unavailable;
+    if (store->recordCount() == 0 || !storage::hasAccountFields(*store)) return AccountWrite::NotSaved;
+    return writeAccount(*store, storage::readDataHeader(*store), markedName, password);
 }
 
 }  // namespace vorda::signin

@@ -25,6 +25,14 @@ enum class AccountWrite {
     NotSaved,       // opened, but the change could not be written
 };
 
+// What data.edb says about the account, read with the store closed again.
+struct StoredAccount {
+    bool opened = false;  // data.edb could be opened
+    bool exists = false;  // it has its header record
+    storage::DataHeader header;
+};
+StoredAccount readAccount();
+
 // Appends the header record with the marked name and password. Only into a
 // data.edb without records, so there is never a second header record.
 AccountWrite registerAccount(const std::string& markedName, const std::string& password);

@@ -75,20 +75,18 @@ void prepareLoginWindow(LoginState& s) {
 
     bool signInNow = false;
     if (fileExists(storage::kDataFile)) {
-        if (!storage::openStore(storage::kDataFile)) {
+        const StoredAccount account = readAccount();
+        if (!account.opened) {
             // Never replaced: it may hold the account and the custom library.
             showError(b, GB("无法打开数据文件 data.edb，文件可能已损坏或正被其他程序使用。"));
-        } else if (RecordStore::recordCount() == 0) {
+        } else if (!account.exists) {
             w.初始登录.setText(registerCaption());
-            RecordStore::close();
         } else {
             w.初始登录.setText(signInCaption());
-            const storage::DataHeader header = storage::readDataHeader();
-            if (header.autoLogin())
+            if (account.header.autoLogin())
                 signInNow = true;
             else
-                w.编辑框1.setText(header.storedName);
-            RecordStore::close();
+                w.编辑框1.setText(account.header.storedName);
         }
     } else if (storage::createDataStore()) {
         w.初始登录.setText(registerCaption());

@@ -24,47 +24,47 @@ std::string userNameOf(const std::string& storedName) {
 
 bool DataExHeader::customLibraryIsHome() const { return text::leadingInteger(homeFlag) == 0; }
 
-DataHeader readDataHeader() {
-    RecordStore::first();
+DataHeader readDataHeader(RecordStore& store) {
+    store.first();
     DataHeader h;
-    h.storedName = RecordStore::read(fieldName(kName));
-    h.password = RecordStore::read(fieldName(kPassword));
-    for (int k = 0; k < 5; ++k) h.titles[static_cast<std::size_t>(k)] = RecordStore::read(fieldName(kFirstTitle + k));
+    h.storedName = store.read(fieldName(kName));
+    h.password = store.read(fieldName(kPassword));
+    for (int k = 0; k < 5; ++k) h.titles[static_cast<std::size_t>(k)] = store.read(fieldName(kFirstTitle + k));
     return h;
 }
 
-bool updateDataHeader(const DataHeader& h) {
-    RecordStore::first();
-    bool written = RecordStore::write(fieldName(kName), h.storedName);
-    written = RecordStore::write(fieldName(kPassword), h.password) && written;
+bool updateDataHeader(RecordStore& store, const DataHeader& h) {
+    store.first();
+    bool written = store.write(fieldName(kName), h.storedName);
+    written = store.write(fieldName(kPassword), h.password) && written;
     for (int k = 0; k < 5; ++k)
-        written = RecordStore::write(fieldName(kFirstTitle + k), h.titles[static_cast<std::size_t>(k)]) && written;
+        written = store.write(fieldName(kFirstTitle + k), h.titles[static_cast<std::size_t>(k)]) && written;
     return written;
 }
 
-DataExHeader readDataExHeader() {
-    RecordStore::first();
-    return {RecordStore::read(fieldName(kTag)), RecordStore::read(fieldName(kHomeFlag))};
+DataExHeader readDataExHeader(RecordStore& store) {
+    store.first();
+    return {store.read(fieldName(kTag)), store.read(fieldName(kHomeFlag))};
 }
 
-bool updateDataExHeader(const DataExHeader& h) {
-    RecordStore::first();
-    const bool tag = RecordStore::write(fieldName(kTag), h.tag);
-    return RecordStore::write(fieldName(kHomeFlag), h.homeFlag) && tag;
+bool updateDataExHeader(RecordStore& store, const DataExHeader& h) {
+    store.first();
+    const bool tag = store.write(fieldName(kTag), h.tag);
+    return store.write(fieldName(kHomeFlag), h.homeFlag) && tag;
 }
 
-bool hasAccountFields() {
-    const auto fields = RecordStore::fields();
+bool hasAccountFields(const RecordStore& store) {
+    const auto fields = store.fields();
     auto has = [&](const std::string& name) {
         return std::any_of(fields.begin(), fields.end(), [&](const auto& f) { return f.name == name; });
     };
     return has(fieldName(kName)) && has(fieldName(kPassword));
 }
 
-bool dropAutoLoginMarker() {
-    RecordStore::first();
-    const std::string stored = RecordStore::read(fieldName(kName));
-    return !hasAutoLoginMarker(stored) || RecordStore::write(fieldName(kName), userNameOf(stored));
+bool dropAutoLoginMarker(RecordStore& store) {
+    store.first();
+    const std::string stored = store.read(fieldName(kName));
+    return !hasAutoLoginMarker(stored) || store.write(fieldName(kName), userNameOf(stored));
 }
 
 }  // namespace vorda::storage

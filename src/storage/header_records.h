@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "storage/record_store.h"
+
 namespace vorda::storage {
 
 inline constexpr const char* kAutoLoginMarker = "*1*";
@@ -34,17 +36,17 @@ struct DataExHeader {
     bool customLibraryIsHome() const;
 };
 
-// These act on record 1 of the current store and leave the cursor there. A
-// store without records reads as empty fields, and an update then fails.
-DataHeader readDataHeader();
-bool updateDataHeader(const DataHeader& header);
-DataExHeader readDataExHeader();
-bool updateDataExHeader(const DataExHeader& header);
+// These act on record 1 of the store and leave the cursor there. A store
+// without records reads as empty fields, and an update then fails.
+DataHeader readDataHeader(RecordStore& store);
+bool updateDataHeader(RecordStore& store, const DataHeader& header);
+DataExHeader readDataExHeader(RecordStore& store);
+bool updateDataExHeader(RecordStore& store, const DataExHeader& header);
 
-// Whether the current store's schema has the account's fields, "名1" and "名2".
-bool hasAccountFields();
-// Switches automatic sign-in off in the current data.edb: the stored name
-// loses its marker. True when it had none or the write succeeded.
-bool dropAutoLoginMarker();
+// Whether the store's schema has the account's fields, "名1" and "名2".
+bool hasAccountFields(const RecordStore& store);
+// Switches automatic sign-in off in data.edb: the stored name loses its
+// marker. True when it had none or the write succeeded.
+bool dropAutoLoginMarker(RecordStore& store);
 
 }  // namespace vorda::storage

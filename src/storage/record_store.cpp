@@ -90,7 +90,9 @@ bool sameBytes(std::string_view a, std::string_view b) {
     return true;
 }
 
-struct OpenStore {
+}  // namespace
+
+struct RecordStore::Open {
     std::string path;
     std::string pathKey;
     std::unique_ptr<platform::FileLock> lock;
@@ -110,13 +112,8 @@ struct OpenStore {
     // found is tried first.
     mutable std::size_t lastField = 0;
 
-    OpenStore() : fileBytes(spares.takeBytes()) { content.cells = spares.takeCells(); }
-    ~OpenStore() {
-        crypto::wipe(fileBytes.data(), fileBytes.size());
-        crypto::wipe(password.data(), password.size());
-        spares.giveBytes(std::move(fileBytes));
-        spares.giveCells(std::move(content.cells));
-    }
+    Open(std::string path, std::string key, std::unique_ptr<platform::FileLock> lock);
+    ~Open();
     std::size_t fieldCount() const { return content.fields.size(); }
     std::size_t recordCount() const { return content.recordCount(); }
     bool atEnd() const { return cursor >= recordCount(); }
@@ -139,8 +136,12 @@ struct OpenStore {
     Cell& cell(std::size_t record, std::size_t field) { return content.cells[record * fieldCount() + field]; }
 };
 
-std::vector<std::unique_ptr<OpenStore>> openStores;
-OpenStore* current = nullptr;
+namespace {
+
+using Open = RecordStore::Open;
+
+// The files this process has open, by pathKey: each at most once.
+std::vector<std::string> openPaths;
 
 // Windows paths ignore letter case and take either separator. Only single-byte
 // characters are folded: a trail byte may look like a letter or '\'.
@@ -162,9 +163,8 @@ std::string pathKey(const std::string& path) {
     return key;
 }
 
-bool isOpen(const std::string& key) {
-    return std::any_of(openStores.begin(), openStores.end(),
-                       [&](const auto& s) { return s->pathKey == key; });
+bool openHere(const std::string& key) {
+    return std::find(openPaths.begin(), openPaths.end(), key) != openPaths.end();
 }
 
 // Another process may hold the store for the length of one handler; wait a
@@ -215,7 +215,7 @@ bool commit(const std::string& path, const StoreContent& content, const std::str
 }
 
 // Reads, authenticates and parses the file into store. False on any mismatch.
-bool load(OpenStore& store, const std::optional<std::string>& password) {
+bool load(Open& store, const std::optional<std::string>& password) {
     if (!platform::fileSystem().readAll(store.path, store.fileBytes)) return false;
     const std::string& bytes = store.fileBytes;
     const auto header = format::parseHeader(bytes);
@@ -242,14 +242,21 @@ bool load(OpenStore& store, const std::optional<std::string>& password) {
     return true;
 }
 
-void dropStore(OpenStore* store) {
-    if (current == store) current = nullptr;
-    openStores.erase(
-        std::remove_if(openStores.begin(), openStores.end(), [&](const auto& s) { return s.get() == store; }),
-        openStores.end());
+}  // namespace
+
+RecordStore::Open::Open(std::string path_, std::string key, std::unique_ptr<platform::FileLock> lock_)
+    : path(std::move(path_)), pathKey(std::move(key)), lock(std::move(lock_)), fileBytes(spares.takeBytes()) {
+    content.cells = spares.takeCells();
+    openPaths.push_back(pathKey);
 }
 
-}  // namespace
+RecordStore::Open::~Open() {
+    crypto::wipe(fileBytes.data(), fileBytes.size());
+    crypto::wipe(password.data(), password.size());
+    spares.giveBytes(std::move(fileBytes));
+    spares.giveCells(std::move(content.cells));
+    openPaths.erase(std::find(openPaths.begin(), openPaths.end(), pathKey));
+}
 
 void setLockWait(std::chrono::milliseconds wait) {
     lockWait = wait;
@@ -257,7 +264,7 @@ void setLockWait(std::chrono::milliseconds wait) {
 
 bool RecordStore::create(const std::string& path, const std::vector<FieldDefinition>& fields) {
     if (path.empty() || !format::validSchema(fields) || !crypto::ready()) return false;
-    if (isOpen(pathKey(path))) return false;
+    if (openHere(pathKey(path))) return false;
     auto lock = lockStore(path);
     if (!lock) return false;
     StoreContent content;
@@ -269,115 +276,104 @@ bool RecordStore::create(const std::string& path, const std::vector<FieldDefinit
 
 namespace {
 
-// A store for path, not yet current: nullptr when the file is open in this
-// process already or another process keeps it locked.
-std::unique_ptr<OpenStore> claimStore(const std::string& path) {
+// The file at path, claimed for this process: nullptr when it is open here
+// already or another process keeps it locked.
+std::unique_ptr<Open> claim(const std::string& path) {
     std::string key = pathKey(path);
-    if (isOpen(key)) return nullptr;
+    if (openHere(key)) return nullptr;
     auto lock = lockStore(path);
     if (!lock) return nullptr;
-    auto store = std::make_unique<OpenStore>();
-    store->path = path;
-    store->pathKey = std::move(key);
-    store->lock = std::move(lock);
-    return store;
-}
-
-void makeCurrent(std::unique_ptr<OpenStore> store) {
-    current = store.get();
-    openStores.push_back(std::move(store));
+    return std::make_unique<Open>(path, std::move(key), std::move(lock));
 }
 
 }  // namespace
 
-bool RecordStore::open(const std::string& path, const std::optional<std::string>& password) {
-    if (path.empty() || !crypto::ready()) return false;
-    auto store = claimStore(path);
-    if (!store || !load(*store, password)) return false;
-    makeCurrent(std::move(store));
-    return true;
+RecordStore::RecordStore(std::unique_ptr<Open> open) : open_(std::move(open)) {}
+RecordStore::RecordStore(RecordStore&&) noexcept = default;
+RecordStore& RecordStore::operator=(RecordStore&&) noexcept = default;
+RecordStore::~RecordStore() = default;
+
+std::optional<RecordStore> RecordStore::open(const std::string& path, const std::optional<std::string>& password) {
+    if (path.empty() || !crypto::ready()) return std::nullopt;
+    auto store = claim(path);
+    if (!store || !load(*store, password)) return std::nullopt;
+    return RecordStore(std::move(store));
 }
 
-bool RecordStore::openNew(const std::string& path, const std::vector<FieldDefinition>& fields) {
-    if (path.empty() || !format::validSchema(fields) || !crypto::ready()) return false;
-    auto store = claimStore(path);
-    if (!store) return false;
+std::optional<RecordStore> RecordStore::openNew(const std::string& path, const std::vector<FieldDefinition>& fields) {
+    if (path.empty() || !format::validSchema(fields) || !crypto::ready()) return std::nullopt;
+    auto store = claim(path);
+    if (!store) return std::nullopt;
     store->content.fields = fields;
     crypto::randomSalt(store->salt);
     store->iterations = static_cast<std::uint32_t>(kdfIterationsForNewFiles());
     store->dirty = true;  // written at close even when nothing is added
-    makeCurrent(std::move(store));
-    return true;
+    return RecordStore(std::move(store));
 }
 
 bool RecordStore::setPassword(const std::string& password) {
-    if (!current) return false;
-    crypto::wipe(current->password.data(), current->password.size());
-    current->password = password;
-    crypto::randomSalt(current->salt);
-    current->iterations = static_cast<std::uint32_t>(kdfIterationsForNewFiles());
-    current->dirty = true;
+    if (!open_) return false;
+    crypto::wipe(open_->password.data(), open_->password.size());
+    open_->password = password;
+    crypto::randomSalt(open_->salt);
+    open_->iterations = static_cast<std::uint32_t>(kdfIterationsForNewFiles());
+    open_->dirty = true;
     return true;
 }
 
 bool RecordStore::close() {
-    if (!current) return true;
-    OpenStore* store = current;
-    bool ok = true;
-    if (store->dirty)
-        ok = commit(store->path, store->content, store->password, store->salt, store->iterations);
-    dropStore(store);
-    return ok;
+    if (!open_) return true;
+    const std::unique_ptr<Open> store = std::move(open_);
+    return !store->dirty || commit(store->path, store->content, store->password, store->salt, store->iterations);
 }
 
-std::vector<FieldDefinition> RecordStore::fields() {
-    return current ? current->content.fields : std::vector<FieldDefinition>();
+std::vector<FieldDefinition> RecordStore::fields() const {
+    return open_ ? open_->content.fields : std::vector<FieldDefinition>();
 }
 
-std::string RecordStore::version() {
-    return current ? current->version : std::string();
+std::string RecordStore::version() const {
+    return open_ ? open_->version : std::string();
 }
 
-int RecordStore::recordCount() {
-    return current ? static_cast<int>(current->recordCount()) : 0;
+int RecordStore::recordCount() const {
+    return open_ ? static_cast<int>(open_->recordCount()) : 0;
 }
 
 void RecordStore::first() {
-    if (current) current->cursor = 0;
+    if (open_) open_->cursor = 0;
 }
 
 bool RecordStore::skip(int count) {
-    if (!current || count < 1 || current->atEnd()) return false;
-    const std::size_t left = current->recordCount() - current->cursor;
-    current->cursor += std::min<std::size_t>(static_cast<std::size_t>(count), left);
+    if (!open_ || count < 1 || open_->atEnd()) return false;
+    const std::size_t left = open_->recordCount() - open_->cursor;
+    open_->cursor += std::min<std::size_t>(static_cast<std::size_t>(count), left);
     return true;
 }
 
 bool RecordStore::addBlank() {
-    if (!current) return false;
-    current->content.cells.resize(current->content.cells.size() + current->fieldCount());
-    current->content.deleted.push_back(0);
-    current->cursor = current->recordCount() - 1;
-    current->dirty = true;
+    if (!open_) return false;
+    open_->content.cells.resize(open_->content.cells.size() + open_->fieldCount());
+    open_->content.deleted.push_back(0);
+    open_->cursor = open_->recordCount() - 1;
+    open_->dirty = true;
     return true;
 }
 
-std::string RecordStore::read(const std::string& field) {
+std::string RecordStore::read(std::string_view field) const {
     return std::string(readView(field));
 }
 
-std::string_view RecordStore::readView(const std::string& field) {
+std::string_view RecordStore::readView(std::string_view field) const {
     return readView(fieldIndex(field));
 }
 
-int RecordStore::fieldIndex(std::string_view field) {
-    return current ? current->fieldIndex(field) : -1;
+int RecordStore::fieldIndex(std::string_view field) const {
+    return open_ ? open_->fieldIndex(field) : -1;
 }
 
-std::string_view RecordStore::readView(int field) {
-    if (!current || current->atEnd() || field < 0 || static_cast<std::size_t>(field) >= current->fieldCount())
-        return {};
-    return current->cell(current->cursor, static_cast<std::size_t>(field)).view();
+std::string_view RecordStore::readView(int field) const {
+    if (!open_ || open_->atEnd() || field < 0 || static_cast<std::size_t>(field) >= open_->fieldCount()) return {};
+    return open_->cell(open_->cursor, static_cast<std::size_t>(field)).view();
 }
 
 std::string_view storedText(std::string_view text, std::size_t maxLength) {
@@ -393,7 +389,7 @@ bool RecordStore::write(std::string_view field, std::string_view value) {
 }
 
 bool RecordStore::write(int index, std::string_view value) {
-    OpenStore* store = current;
+    Open* store = open_.get();
     if (!store || store->atEnd() || index < 0 || static_cast<std::size_t>(index) >= store->fieldCount()) return false;
     Cell& cell = store->cell(store->cursor, static_cast<std::size_t>(index));
     // Most saves write back what is there. A stored text fits its field and
@@ -421,18 +417,18 @@ bool RecordStore::write(int index, std::string_view value) {
 }
 
 bool RecordStore::deleteCurrent() {
-    if (!current || current->atEnd()) return false;
-    if (!current->content.deleted[current->cursor]) {
-        current->content.deleted[current->cursor] = 1;
-        current->dirty = true;
+    if (!open_ || open_->atEnd()) return false;
+    if (!open_->content.deleted[open_->cursor]) {
+        open_->content.deleted[open_->cursor] = 1;
+        open_->dirty = true;
     }
     return true;
 }
 
 bool RecordStore::purgeDeleted() {
-    if (!current) return false;
-    StoreContent& c = current->content;
-    const std::size_t fields = current->fieldCount();
+    if (!open_) return false;
+    StoreContent& c = open_->content;
+    const std::size_t fields = open_->fieldCount();
     std::size_t kept = 0;
     for (std::size_t r = 0; r < c.recordCount(); ++r) {
         if (c.deleted[r]) continue;
@@ -446,15 +442,10 @@ bool RecordStore::purgeDeleted() {
     if (kept != c.recordCount()) {
         c.cells.resize(kept * fields);
         c.deleted.resize(kept);
-        current->dirty = true;
+        open_->dirty = true;
     }
-    current->cursor = 0;
+    open_->cursor = 0;
     return true;
-}
-
-void RecordStore::abandonAll() {
-    current = nullptr;
-    openStores.clear();
 }
 
 void prepareKey(const std::string& path, const std::string& password) {
@@ -491,7 +482,7 @@ void setRunDirectory(const std::string& directory) {
     runDirectoryOverride = directory.substr(0, end);
 }
 
-bool openStore(const std::string& fileName) {
+std::optional<RecordStore> openStore(const std::string& fileName) {
     return RecordStore::open(runDirectory() + "\\" + fileName, accessPassword());
 }
 

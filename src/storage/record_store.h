@@ -1,10 +1,11 @@
 #pragma once
 // A file of records with named text fields, protected by an access password and
-// worked through a cursor. Several files may be open at once, each at most once;
-// one of them (or none) is current, and every operation but create and open acts
-// on the current one. Changes are kept in memory and reach the disk when the
-// store is closed, as one atomic replacement of the whole file.
+// worked through a cursor. Opening a file gives a RecordStore that owns it:
+// changes are kept in memory and reach the disk only by close(), as one atomic
+// replacement of the whole file. Destroying a store without close() abandons
+// its changes and releases the file. A file is open at most once in a process.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,7 @@
 namespace vorda::storage {
 
 // What a field of maxLength bytes keeps of a text: up to its first zero byte,
-// cut without splitting a double-byte character.
+// cut without splitting a character.
 std::string_view storedText(std::string_view text, std::size_t maxLength);
 
 enum class FieldKind : std::uint8_t { Text = 1 };
@@ -29,56 +30,64 @@ public:
     // Writes a new, empty store file without password, replacing any file of that
     // name. The new file is not opened.
     static bool create(const std::string& path, const std::vector<FieldDefinition>& fields);
-    // Opens path and makes it current with the cursor on record 1. A protected
-    // store needs its password; an unprotected one needs none (an empty password
-    // counts as none). Fails, leaving the current store as it was, for a missing,
-    // unreadable, damaged or foreign file, a password mismatch, a file already
-    // open in this process, or one another process keeps locked.
-    static bool open(const std::string& path, const std::optional<std::string>& password = std::nullopt);
-    // A new store with this schema and no records, opened and made current as
-    // open makes a file; no password until setPassword. Nothing reaches the disk
-    // before close, which writes the whole file in one step, replacing any file
-    // of that name: a file built this way is never seen half made.
-    static bool openNew(const std::string& path, const std::vector<FieldDefinition>& fields);
-    // Protects the current store with this password from its next commit on;
-    // an empty password leaves it unprotected.
-    static bool setPassword(const std::string& password);
-    // Closes the current store, committing its changes. False when changes could
-    // not be written; the file on disk is then as it was before the open. Either
-    // way the store is closed afterwards and no store is current. A store
-    // without changes writes nothing; with no current store close does nothing.
-    static bool close();
+    // Opens path with the cursor on record 1. A protected store needs its
+    // password; an unprotected one needs none (an empty password counts as
+    // none). Nothing for a missing, unreadable, damaged or foreign file, a
+    // password mismatch, a file already open in this process, or one another
+    // process keeps locked.
+    static std::optional<RecordStore> open(const std::string& path,
+                                           const std::optional<std::string>& password = std::nullopt);
+    // A new store with this schema and no records, owned as open owns a file;
+    // no password until setPassword. Nothing reaches the disk before close,
+    // which writes the whole file in one step, replacing any file of that name:
+    // a file built this way is never seen half made.
+    static std::optional<RecordStore> openNew(const std::string& path, const std::vector<FieldDefinition>& fields);
 
-    // The schema of the current store; empty with no current store.
-    static std::vector<FieldDefinition> fields();
-    // Tells the commits of the current store's file apart: two opens give the
-    // same text only when the file was not committed in between. Empty for a
-    // store made by openNew.
-    static std::string version();
-    static int recordCount();
-    static void first();
+    RecordStore(RecordStore&&) noexcept;
+    RecordStore& operator=(RecordStore&&) noexcept;
+    ~RecordStore();
+
+    // Protects the store with this password from its next commit on; an empty
+    // password leaves it unprotected.
+    bool setPassword(const std::string& password);
+    // Commits the changes and closes. False when changes could not be written;
+    // the file on disk is then as it was before the open. Either way the store
+    // is closed afterwards, and every operation but close fails or reads empty.
+    // A store without changes writes nothing; closing a closed store does nothing.
+    bool close();
+    bool isOpen() const { return open_ != nullptr; }
+
+    std::vector<FieldDefinition> fields() const;
+    // Tells the commits of the file apart: two opens give the same text only
+    // when the file was not committed in between. Empty for a store made by
+    // openNew.
+    std::string version() const;
+    int recordCount() const;
+    void first();
     // Forward by count (at least 1), stopping at the end position; false and no
     // move from the end position, on an empty store or for count < 1.
-    static bool skip(int count = 1);
-    static bool addBlank();
+    bool skip(int count = 1);
+    bool addBlank();
     // Field names match ignoring ASCII letter case. Texts end at their first zero
     // byte; a text longer than the field holds is cut without splitting a
-    // double-byte character.
-    static std::string read(const std::string& field);
-    // The same text without a copy, for callers that only look: valid until
-    // the store next changes or closes.
-    static std::string_view readView(const std::string& field);
-    static bool write(std::string_view field, std::string_view text);
-    // For loops over many records: a field's index in the current store (-1
-    // when it has no such field) stands for its name in the calls below.
-    static int fieldIndex(std::string_view field);
-    static std::string_view readView(int field);
-    static bool write(int field, std::string_view text);
-    static bool deleteCurrent();
-    static bool purgeDeleted();
+    // character.
+    std::string read(std::string_view field) const;
+    // The same text without a copy: valid until the store next changes or closes.
+    std::string_view readView(std::string_view field) const;
+    bool write(std::string_view field, std::string_view text);
+    // For loops over many records: a field's index (-1 when the store has no
+    // such field) stands for its name in the calls below.
+    int fieldIndex(std::string_view field) const;
+    std::string_view readView(int field) const;
+    bool write(int field, std::string_view text);
+    bool deleteCurrent();
+    bool purgeDeleted();
 
-    // Closes every open store without committing (test teardown).
-    static void abandonAll();
+    struct Open;
+
+private:
+    explicit RecordStore(std::unique_ptr<Open> open);
+    std::unique_ptr<Open> open_;
 };
 
 // Makes the key that opening path with this password needs, so that the open
@@ -92,6 +101,6 @@ std::string runDirectory();
 void setRunDirectory(const std::string& directory);
 
 // RecordStore::open on runDirectory + "\" + fileName with the access password.
-bool openStore(const std::string& fileName);
+std::optional<RecordStore> openStore(const std::string& fileName);
 
 }  // namespace vorda::storage

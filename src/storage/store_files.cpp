@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "storage/header_records.h"
 #include "storage/store_crypto.h"
 #include "text/gb18030.h"
 
@@ -16,17 +17,17 @@ std::vector<FieldDefinition> schemaOf(int fieldCount) {
     return fields;
 }
 
-bool addDataExHeader() {
-    return RecordStore::addBlank() && RecordStore::write(fieldName(1), GB("密码库2")) &&
-           RecordStore::write(fieldName(2), "1");
+bool addDataExHeader(RecordStore& store) {
+    return store.addBlank() && updateDataExHeader(store, {GB("密码库2"), "1"});
 }
 
 bool createStore(const char* fileName, int fieldCount, bool dataExHeader) {
     const std::string path = runDirectory() + "\\" + fileName;
-    if (!RecordStore::openNew(path, schemaOf(fieldCount))) return false;
+    auto store = RecordStore::openNew(path, schemaOf(fieldCount));
+    if (!store) return false;
     // Password and header record go into the one commit at close.
-    const bool built = RecordStore::setPassword(accessPassword()) && (!dataExHeader || addDataExHeader());
-    return RecordStore::close() && built;
+    const bool built = store->setPassword(accessPassword()) && (!dataExHeader || addDataExHeader(*store));
+    return built && store->close();
 }
 
 }  // namespace

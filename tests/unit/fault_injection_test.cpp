@@ -93,10 +93,9 @@ public:
 
     Rows stateOf(const char* file, const std::vector<storage::FieldDefinition>& schema) {
         if (!dir.fs().exists(path(file))) return {kMissing};
-        if (!storage::openStore(file)) return {kUnopenable};
-        Rows rows = testing::currentRows(schema);
-        RecordStore::close();
-        return rows;
+        auto store = storage::openStore(file);
+        if (!store) return {kUnopenable};
+        return testing::currentRows(*store, schema);
     }
     Stores stores() {
         return {stateOf(storage::kDataFile, storage::dataSchema()),
@@ -107,7 +106,6 @@ public:
     // window, no drag, no fault.
     void start() { program.start(); }
     void restartQuietly() {
-        RecordStore::abandonAll();
         storage::crypto::clearKeyCache();
         ui.reset();
         faults().reset();

@@ -343,8 +343,7 @@ TEST_F(LibraryPersistenceTest, ARefusedNameOfAnAppendedRowSaysFailedAndGoesOn) {
     save(passwordLibrary());
     expectScriptDone();
     for (const char* file : {storage::kDataExFile, storage::kDataFile}) {
-        ASSERT_TRUE(storage::openStore(file)) << file << " was left open";
-        storage::RecordStore::close();
+        EXPECT_TRUE(storage::openStore(file)) << file << " was left open";
     }
 
     // The file was closed normally: it opens, with two blank records appended.

@@ -31,20 +31,20 @@ protected:
     // A typical handler: open, change several records, close.
     // Returns {opened, closed}.
     std::pair<bool, bool> editHandler() {
-        if (!RecordStore::open(path, password)) return {false, false};
-        RecordStore::write("a", "new1");
-        RecordStore::skip();
-        RecordStore::deleteCurrent();
-        RecordStore::purgeDeleted();
-        RecordStore::addBlank();
-        RecordStore::write("a", GB("新的"));
-        RecordStore::write("b", std::string(300, 'z'));
-        return {true, RecordStore::close()};
+        auto store = RecordStore::open(path, password);
+        if (!store) return {false, false};
+        store->write("a", "new1");
+        store->skip();
+        store->deleteCurrent();
+        store->purgeDeleted();
+        store->addBlank();
+        store->write("a", GB("新的"));
+        store->write("b", std::string(300, 'z'));
+        return {true, store->close()};
     }
 
     // Puts the store back as SetUp left it, with no stray temp file.
     void restore() {
-        RecordStore::abandonAll();
         platform::setFileSystem(&dir.fs());
         dir.fs().put(path, oldBytes);
         dir.fs().remove(path + ".tmp");
@@ -63,7 +63,6 @@ protected:
 
     // After a "restart": the file holds the old or the new rows.
     Rows contentAfterRestart() {
-        RecordStore::abandonAll();
         platform::setFileSystem(&dir.fs());
         auto rows = testing::readStore(path, fields, password);
         return rows.value_or(Rows{{"(does not open)"}});
@@ -103,7 +102,6 @@ TEST_F(CommitTest, ACrashAtAnyStepLeavesTheOldOrTheNewContent) {
             EXPECT_EQ(content, newRows);
         }
         // A torn temp file from the crash does not stand in the way of the next run.
-        RecordStore::abandonAll();
         dir.fs().put(path, oldBytes);
         const auto [againOpened, againClosed] = editHandler();
         EXPECT_TRUE(againOpened && againClosed);
@@ -121,7 +119,6 @@ TEST_F(CommitTest, AFailedStepIsReportedAndLeavesTheOldFile) {
         faulty.failStep(n);
         const auto [opened, closed] = editHandler();
         EXPECT_FALSE(opened && closed);
-        EXPECT_EQ(RecordStore::recordCount(), 0) << "closed either way";
         EXPECT_EQ(*dir.fs().get(path), oldBytes);
         EXPECT_FALSE(dir.fs().exists(path + ".tmp"));
         EXPECT_FALSE(dir.fs().isLocked(path + ".lock"));
@@ -147,10 +144,11 @@ TEST_F(CommitTest, ACreateCutShortLeavesTheOldFileOrAnEmptyStore) {
 }
 
 TEST_F(CommitTest, AReadOnlyStoreFileFailsTheCommitAndStaysAsItWas) {
-    ASSERT_TRUE(RecordStore::open(path, password));
-    ASSERT_TRUE(RecordStore::write("a", "changed"));
+    auto store = RecordStore::open(path, password);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->write("a", "changed"));
     ASSERT_TRUE(dir.fs().setAttributes(path, platform::kAttrReadOnly));
-    EXPECT_FALSE(RecordStore::close());
+    EXPECT_FALSE(store->close());
     EXPECT_EQ(*dir.fs().get(path), oldBytes);
     EXPECT_FALSE(dir.fs().exists(path + ".tmp"));
 }

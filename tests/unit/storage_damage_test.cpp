@@ -27,10 +27,7 @@ protected:
     void expectRefused(const std::string& bytes, const std::string& what) {
         dir.fs().put(path, bytes);
         for (const auto& password : {std::optional<std::string>("pw"), std::optional<std::string>()}) {
-            const bool opened = RecordStore::open(path, password);
-            EXPECT_FALSE(opened) << what;
-            if (opened) RecordStore::abandonAll();
-            EXPECT_EQ(RecordStore::recordCount(), 0) << what;
+            EXPECT_FALSE(RecordStore::open(path, password)) << what;
         }
         EXPECT_EQ(*dir.fs().get(path), bytes) << what;
         EXPECT_FALSE(dir.fs().exists(path + ".tmp")) << what;

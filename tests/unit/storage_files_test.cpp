@@ -23,11 +23,10 @@ void firstStart() {
 }
 
 Rows storeRows(const char* fileName, int fieldCount) {
-    EXPECT_TRUE(openStore(fileName)) << fileName;
-    std::vector<FieldDefinition> fields = fieldCount == kDataFieldCount ? dataSchema() : dataExSchema();
-    Rows rows = testing::currentRows(fields);
-    RecordStore::close();
-    return rows;
+    auto store = openStore(fileName);
+    EXPECT_TRUE(store) << fileName;
+    if (!store) return {};
+    return testing::currentRows(*store, fieldCount == kDataFieldCount ? dataSchema() : dataExSchema());
 }
 
 TEST(StoreFiles, FieldNamesAreMingAndADigitInGbk) {
@@ -59,16 +58,18 @@ TEST(StoreFiles, FirstStartCreatesBothFilesOnDisk) {
 TEST(StoreFiles, AMissingDataExIsRecreatedAndDataIsLeftAlone) {
     testing::MemoryRunDirectory dir;
     firstStart();
-    ASSERT_TRUE(openStore(kDataFile));
-    ASSERT_TRUE(RecordStore::addBlank());
-    ASSERT_TRUE(RecordStore::write(fieldName(1), "user"));
-    ASSERT_TRUE(RecordStore::addBlank());
-    ASSERT_TRUE(RecordStore::write(fieldName(1), "entry"));
-    ASSERT_TRUE(RecordStore::close());
-    ASSERT_TRUE(openStore(kDataExFile));
-    ASSERT_TRUE(RecordStore::write(fieldName(2), "0"));
-    ASSERT_TRUE(RecordStore::addBlank());
-    ASSERT_TRUE(RecordStore::close());
+    auto data = openStore(kDataFile);
+    ASSERT_TRUE(data);
+    ASSERT_TRUE(data->addBlank());
+    ASSERT_TRUE(data->write(fieldName(1), "user"));
+    ASSERT_TRUE(data->addBlank());
+    ASSERT_TRUE(data->write(fieldName(1), "entry"));
+    ASSERT_TRUE(data->close());
+    auto home = openStore(kDataExFile);
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(home->write(fieldName(2), "0"));
+    ASSERT_TRUE(home->addBlank());
+    ASSERT_TRUE(home->close());
     const std::string dataBytes = *dir.fs().get(dir.file(kDataFile));
 
     ASSERT_TRUE(dir.fs().remove(dir.file(kDataExFile)));
@@ -92,12 +93,13 @@ TEST(StoreFiles, CreationReportsAFailure) {
 TEST(StoreFiles, LongTextsAreCutToTheirFirstHundredBytes) {
     testing::MemoryRunDirectory dir;
     ASSERT_TRUE(createDataStore());
-    ASSERT_TRUE(openStore(kDataFile));
-    ASSERT_TRUE(RecordStore::addBlank());
+    auto store = openStore(kDataFile);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->addBlank());
     // A marked user name keeps at most 97 bytes of the name.
-    ASSERT_TRUE(RecordStore::write(fieldName(1), "*1*" + std::string(120, 'n')));
-    ASSERT_TRUE(RecordStore::write(fieldName(6), GB("中") + std::string(150, 'e')));
-    ASSERT_TRUE(RecordStore::close());
+    ASSERT_TRUE(store->write(fieldName(1), "*1*" + std::string(120, 'n')));
+    ASSERT_TRUE(store->write(fieldName(6), GB("中") + std::string(150, 'e')));
+    ASSERT_TRUE(store->close());
     const Rows rows = storeRows(kDataFile, kDataFieldCount);
     EXPECT_EQ(rows[0][0], "*1*" + std::string(97, 'n'));
     EXPECT_EQ(rows[0][5], GB("中") + std::string(98, 'e'));

@@ -37,22 +37,33 @@ protected:
         return path;
     }
     // Where the cursor stands: "r<n>" on record n, "" on the end position.
-    static std::string position() { return RecordStore::read("a"); }
+    std::string position() const { return store->read("a"); }
+    // Opens into store, as a handler holds the one it opened.
+    bool open(const std::string& path, const std::optional<std::string>& password = std::nullopt) {
+        store = RecordStore::open(path, password);
+        return store.has_value();
+    }
+    bool openNew(const std::string& path, const std::vector<FieldDefinition>& schema) {
+        store = RecordStore::openNew(path, schema);
+        return store.has_value();
+    }
+    bool close() { return !store || store->close(); }
 
     MemoryRunDirectory dir;
     std::vector<FieldDefinition> fields = {{"a", FieldKind::Text, 100}, {"b", FieldKind::Text, 4}};
+    std::optional<RecordStore> store;
 };
 
 TEST_F(RecordStoreTest, OpenStartsOnRecordOneOrTheEndOfAnEmptyStore) {
-    ASSERT_TRUE(RecordStore::open(makeStore(3)));
-    EXPECT_EQ(RecordStore::recordCount(), 3);
+    ASSERT_TRUE(open(makeStore(3)));
+    EXPECT_EQ(store->recordCount(), 3);
     EXPECT_EQ(position(), "r1");
-    RecordStore::close();
+    close();
 
-    ASSERT_TRUE(RecordStore::open(makeStore(0)));
-    EXPECT_EQ(RecordStore::recordCount(), 0);
+    ASSERT_TRUE(open(makeStore(0)));
+    EXPECT_EQ(store->recordCount(), 0);
     EXPECT_EQ(position(), "");
-    EXPECT_FALSE(RecordStore::write("a", "x"));
+    EXPECT_FALSE(store->write("a", "x"));
 }
 
 TEST_F(RecordStoreTest, SkipMovesForwardAndStopsAtTheEnd) {
@@ -75,34 +86,34 @@ TEST_F(RecordStoreTest, SkipMovesForwardAndStopsAtTheEnd) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
                      << c.records << " records, " << c.skipsBefore << " skips, skip(" << c.count << ")");
-        ASSERT_TRUE(RecordStore::open(makeStore(c.records)));
-        for (int i = 0; i < c.skipsBefore; ++i) ASSERT_TRUE(RecordStore::skip());
-        EXPECT_EQ(RecordStore::skip(c.count), c.result);
+        ASSERT_TRUE(open(makeStore(c.records)));
+        for (int i = 0; i < c.skipsBefore; ++i) ASSERT_TRUE(store->skip());
+        EXPECT_EQ(store->skip(c.count), c.result);
         EXPECT_EQ(position(), c.after);
-        RecordStore::close();
+        close();
     }
 }
 
 TEST_F(RecordStoreTest, EndPositionReadsEmptyAndRefusesChanges) {
-    ASSERT_TRUE(RecordStore::open(makeStore(2)));
-    ASSERT_TRUE(RecordStore::skip(2));
-    EXPECT_EQ(RecordStore::read("a"), "");
-    EXPECT_FALSE(RecordStore::write("a", "x"));
-    EXPECT_FALSE(RecordStore::deleteCurrent());
-    EXPECT_FALSE(RecordStore::skip());
-    RecordStore::first();
+    ASSERT_TRUE(open(makeStore(2)));
+    ASSERT_TRUE(store->skip(2));
+    EXPECT_EQ(store->read("a"), "");
+    EXPECT_FALSE(store->write("a", "x"));
+    EXPECT_FALSE(store->deleteCurrent());
+    EXPECT_FALSE(store->skip());
+    store->first();
     EXPECT_EQ(position(), "r1");
 }
 
 TEST_F(RecordStoreTest, AddBlankAppendsAnEmptyRecordAndMovesOntoIt) {
-    ASSERT_TRUE(RecordStore::open(makeStore(2)));
-    ASSERT_TRUE(RecordStore::addBlank());
-    EXPECT_EQ(RecordStore::recordCount(), 3);
+    ASSERT_TRUE(open(makeStore(2)));
+    ASSERT_TRUE(store->addBlank());
+    EXPECT_EQ(store->recordCount(), 3);
     EXPECT_EQ(position(), "");
-    ASSERT_TRUE(RecordStore::write("a", "r3"));
-    EXPECT_TRUE(RecordStore::skip());
+    ASSERT_TRUE(store->write("a", "r3"));
+    EXPECT_TRUE(store->skip());
     EXPECT_EQ(position(), "");
-    EXPECT_TRUE(RecordStore::close());
+    EXPECT_TRUE(close());
     EXPECT_EQ(testing::readStore(dir.file("s.edb"), fields), (Rows{{"r1", ""}, {"r2", ""}, {"r3", ""}}));
 }
 
@@ -126,45 +137,45 @@ TEST_F(RecordStoreTest, WriteCutsAtTheFieldLengthWithoutSplittingACharacter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.field << " <- " << c.text.size() << " bytes");
-        ASSERT_TRUE(RecordStore::open(makeStore(1)));
-        ASSERT_TRUE(RecordStore::write(c.field, "old"));
-        EXPECT_TRUE(RecordStore::write(c.field, c.text));
-        EXPECT_EQ(RecordStore::read(c.field), c.stored);
-        ASSERT_TRUE(RecordStore::close());
-        ASSERT_TRUE(RecordStore::open(dir.file("s.edb")));
-        EXPECT_EQ(RecordStore::read(c.field), c.stored) << "after reopening";
-        RecordStore::close();
+        ASSERT_TRUE(open(makeStore(1)));
+        ASSERT_TRUE(store->write(c.field, "old"));
+        EXPECT_TRUE(store->write(c.field, c.text));
+        EXPECT_EQ(store->read(c.field), c.stored);
+        ASSERT_TRUE(close());
+        ASSERT_TRUE(open(dir.file("s.edb")));
+        EXPECT_EQ(store->read(c.field), c.stored) << "after reopening";
+        close();
     }
 }
 
 TEST_F(RecordStoreTest, RewritingACellKeepsOtherCellsIntact) {
     // Shorter texts reuse the cell's bytes, longer ones move: neither may touch
     // the neighbours.
-    ASSERT_TRUE(RecordStore::open(makeStore(2)));
+    ASSERT_TRUE(open(makeStore(2)));
     for (const std::string& text :
          {std::string("abcdefgh"), std::string("ab"), std::string(60, 'z'), std::string()}) {
-        ASSERT_TRUE(RecordStore::write("a", text));
-        ASSERT_TRUE(RecordStore::write("b", "bb"));
-        EXPECT_EQ(RecordStore::read("a"), text);
-        EXPECT_EQ(RecordStore::read("b"), "bb");
+        ASSERT_TRUE(store->write("a", text));
+        ASSERT_TRUE(store->write("b", "bb"));
+        EXPECT_EQ(store->read("a"), text);
+        EXPECT_EQ(store->read("b"), "bb");
     }
-    ASSERT_TRUE(RecordStore::skip());
+    ASSERT_TRUE(store->skip());
     EXPECT_EQ(position(), "r2");
-    ASSERT_TRUE(RecordStore::close());
+    ASSERT_TRUE(close());
     EXPECT_EQ(testing::readStore(dir.file("s.edb"), fields), (Rows{{"", "bb"}, {"r2", ""}}));
 }
 
 TEST_F(RecordStoreTest, FieldNamesMatchIgnoringAsciiCase) {
     ASSERT_TRUE(RecordStore::create(dir.file("n.edb"), testing::textFields({"Name", GB("名1")})));
-    ASSERT_TRUE(RecordStore::open(dir.file("n.edb")));
-    ASSERT_TRUE(RecordStore::addBlank());
-    EXPECT_TRUE(RecordStore::write("NAME", "x"));
-    EXPECT_EQ(RecordStore::read("name"), "x");
-    EXPECT_TRUE(RecordStore::write(GB("名1"), "y"));
-    EXPECT_EQ(RecordStore::read(GB("名1")), "y");
-    EXPECT_FALSE(RecordStore::write("missing", "x"));
-    EXPECT_EQ(RecordStore::read("missing"), "");
-    EXPECT_FALSE(RecordStore::write(GB("名2"), "x"));
+    ASSERT_TRUE(open(dir.file("n.edb")));
+    ASSERT_TRUE(store->addBlank());
+    EXPECT_TRUE(store->write("NAME", "x"));
+    EXPECT_EQ(store->read("name"), "x");
+    EXPECT_TRUE(store->write(GB("名1"), "y"));
+    EXPECT_EQ(store->read(GB("名1")), "y");
+    EXPECT_FALSE(store->write("missing", "x"));
+    EXPECT_EQ(store->read("missing"), "");
+    EXPECT_FALSE(store->write(GB("名2"), "x"));
 }
 
 TEST_F(RecordStoreTest, CreateValidatesTheSchema) {
@@ -215,36 +226,36 @@ TEST_F(RecordStoreTest, CreateReplacesAnExistingFileAndDoesNotOpenIt) {
     const std::string path = makeStore(3);
     const auto other = testing::textFields({"c"});
     ASSERT_TRUE(RecordStore::create(path, other));
-    EXPECT_TRUE(RecordStore::fields().empty());  // nothing current
-    ASSERT_TRUE(RecordStore::open(path));
-    EXPECT_EQ(RecordStore::recordCount(), 0);
-    ASSERT_EQ(RecordStore::fields().size(), 1u);
-    EXPECT_EQ(RecordStore::fields()[0].name, "c");
-    ASSERT_TRUE(RecordStore::addBlank());
-    EXPECT_TRUE(RecordStore::write("c", "x"));
-    EXPECT_FALSE(RecordStore::write("a", "x"));
+    EXPECT_TRUE(store->fields().empty());  // nothing current
+    ASSERT_TRUE(open(path));
+    EXPECT_EQ(store->recordCount(), 0);
+    ASSERT_EQ(store->fields().size(), 1u);
+    EXPECT_EQ(store->fields()[0].name, "c");
+    ASSERT_TRUE(store->addBlank());
+    EXPECT_TRUE(store->write("c", "x"));
+    EXPECT_FALSE(store->write("a", "x"));
 }
 
 TEST_F(RecordStoreTest, DeletedRecordsStayUntilPurged) {
-    ASSERT_TRUE(RecordStore::open(makeStore(5)));
-    ASSERT_TRUE(RecordStore::skip());
-    ASSERT_TRUE(RecordStore::deleteCurrent());  // r2
+    ASSERT_TRUE(open(makeStore(5)));
+    ASSERT_TRUE(store->skip());
+    ASSERT_TRUE(store->deleteCurrent());  // r2
     EXPECT_EQ(position(), "r2");                // the cursor stays
-    ASSERT_TRUE(RecordStore::skip(2));
-    ASSERT_TRUE(RecordStore::deleteCurrent());  // r4
-    ASSERT_TRUE(RecordStore::deleteCurrent());  // twice is still one mark
-    EXPECT_EQ(RecordStore::recordCount(), 5);
+    ASSERT_TRUE(store->skip(2));
+    ASSERT_TRUE(store->deleteCurrent());  // r4
+    ASSERT_TRUE(store->deleteCurrent());  // twice is still one mark
+    EXPECT_EQ(store->recordCount(), 5);
     EXPECT_EQ(position(), "r4");
     // The marks are part of the file.
-    ASSERT_TRUE(RecordStore::close());
-    ASSERT_TRUE(RecordStore::open(dir.file("s.edb")));
-    EXPECT_EQ(RecordStore::recordCount(), 5);
-    ASSERT_TRUE(RecordStore::skip(3));
-    EXPECT_TRUE(RecordStore::purgeDeleted());
-    EXPECT_EQ(RecordStore::recordCount(), 3);
+    ASSERT_TRUE(close());
+    ASSERT_TRUE(open(dir.file("s.edb")));
+    EXPECT_EQ(store->recordCount(), 5);
+    ASSERT_TRUE(store->skip(3));
+    EXPECT_TRUE(store->purgeDeleted());
+    EXPECT_EQ(store->recordCount(), 3);
     EXPECT_EQ(position(), "r1");
-    EXPECT_EQ(testing::currentRows(fields), (Rows{{"r1", ""}, {"r3", ""}, {"r5", ""}}));
-    ASSERT_TRUE(RecordStore::close());
+    EXPECT_EQ(testing::currentRows(*store, fields), (Rows{{"r1", ""}, {"r3", ""}, {"r5", ""}}));
+    ASSERT_TRUE(close());
     EXPECT_EQ(testing::readStore(dir.file("s.edb"), fields), (Rows{{"r1", ""}, {"r3", ""}, {"r5", ""}}));
 }
 
@@ -264,70 +275,93 @@ TEST_F(RecordStoreTest, PurgeCases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.records << " records, " << c.marked.size() << " marked");
-        ASSERT_TRUE(RecordStore::open(makeStore(c.records)));
+        ASSERT_TRUE(open(makeStore(c.records)));
         for (int n : c.marked) {
-            RecordStore::first();
+            store->first();
             if (n > 1) {
-                ASSERT_TRUE(RecordStore::skip(n - 1));
+                ASSERT_TRUE(store->skip(n - 1));
             }
-            ASSERT_TRUE(RecordStore::deleteCurrent());
+            ASSERT_TRUE(store->deleteCurrent());
         }
-        EXPECT_TRUE(RecordStore::purgeDeleted());
-        EXPECT_EQ(RecordStore::recordCount(), static_cast<int>(c.left.size()));
+        EXPECT_TRUE(store->purgeDeleted());
+        EXPECT_EQ(store->recordCount(), static_cast<int>(c.left.size()));
         std::vector<std::string> left;
-        for (const Row& row : testing::currentRows(fields)) left.push_back(row[0]);
+        for (const Row& row : testing::currentRows(*store, fields)) left.push_back(row[0]);
         EXPECT_EQ(left, c.left);
-        RecordStore::close();
+        close();
     }
 }
 
-TEST_F(RecordStoreTest, WithoutACurrentStoreEveryOperationFails) {
-    ASSERT_TRUE(RecordStore::open(makeStore(2)));
-    ASSERT_TRUE(RecordStore::close());
-    EXPECT_EQ(RecordStore::recordCount(), 0);
-    RecordStore::first();
-    EXPECT_FALSE(RecordStore::skip());
-    EXPECT_FALSE(RecordStore::addBlank());
-    EXPECT_EQ(RecordStore::read("a"), "");
-    EXPECT_FALSE(RecordStore::write("a", "x"));
-    EXPECT_FALSE(RecordStore::deleteCurrent());
-    EXPECT_FALSE(RecordStore::purgeDeleted());
-    EXPECT_FALSE(RecordStore::setPassword("p"));
-    EXPECT_TRUE(RecordStore::close());  // does nothing
+TEST_F(RecordStoreTest, AClosedStoreRefusesEveryOperation) {
+    ASSERT_TRUE(open(makeStore(2)));
+    ASSERT_TRUE(close());
+    EXPECT_EQ(store->recordCount(), 0);
+    store->first();
+    EXPECT_FALSE(store->skip());
+    EXPECT_FALSE(store->addBlank());
+    EXPECT_EQ(store->read("a"), "");
+    EXPECT_FALSE(store->write("a", "x"));
+    EXPECT_FALSE(store->deleteCurrent());
+    EXPECT_FALSE(store->purgeDeleted());
+    EXPECT_FALSE(store->setPassword("p"));
+    EXPECT_TRUE(close());  // does nothing
     EXPECT_EQ(testing::readStore(dir.file("s.edb"), fields), (Rows{{"r1", ""}, {"r2", ""}}));
 }
 
-TEST_F(RecordStoreTest, OnlyTheLatestOpenedStoreIsCurrent) {
+TEST_F(RecordStoreTest, StoresOpenAtOnceKeepTheirOwnCursorsAndEachFileOpensOnce) {
     const std::string first = makeStore(1);
     const std::string second = dir.file("t.edb");
     ASSERT_TRUE(testing::writeStore(second, fields, {{"t1", ""}, {"t2", ""}}));
 
-    ASSERT_TRUE(RecordStore::open(first));
-    ASSERT_TRUE(RecordStore::open(second));
-    EXPECT_EQ(RecordStore::recordCount(), 2);
-    // Either file again: refused, and the current store stays current.
+    auto one = RecordStore::open(first);
+    auto two = RecordStore::open(second);
+    ASSERT_TRUE(one && two);
+    ASSERT_TRUE(two->skip());
+    EXPECT_EQ(one->read("a"), "r1");
+    EXPECT_EQ(two->read("a"), "t2");
+    // Either file again: refused while its store is open.
     EXPECT_FALSE(RecordStore::open(first));
     EXPECT_FALSE(RecordStore::open(second));
-    EXPECT_FALSE(RecordStore::open(dir.file("missing.edb")));
-    EXPECT_EQ(position(), "t1");
-    EXPECT_EQ(RecordStore::recordCount(), 2);
 
-    ASSERT_TRUE(RecordStore::close());
-    EXPECT_EQ(RecordStore::recordCount(), 0);  // the first store is open but not current
-    EXPECT_FALSE(RecordStore::open(first));
+    // A moved store still owns its file; what it was moved from owns nothing.
+    RecordStore moved = std::move(*two);
+    EXPECT_FALSE(two->isOpen());
+    two.reset();
+    EXPECT_FALSE(RecordStore::open(second));
+    EXPECT_EQ(moved.read("a"), "t2");
+    EXPECT_TRUE(moved.close());
     EXPECT_TRUE(RecordStore::open(second));
+    EXPECT_FALSE(RecordStore::open(first));
+}
+
+// Nothing commits by accident: a store dropped on an early return or an
+// exception leaves the file as it was, and free for the next open.
+TEST_F(RecordStoreTest, AStoreDestroyedWithoutCloseAbandonsItsChangesAndFreesTheFile) {
+    const std::string path = makeStore(2);
+    const std::string before = *dir.fs().get(path);
+    {
+        auto dropped = RecordStore::open(path);
+        ASSERT_TRUE(dropped);
+        ASSERT_TRUE(dropped->write("a", "changed"));
+        ASSERT_TRUE(dropped->addBlank());
+        EXPECT_EQ(platform::fileSystem().tryLock(path + ".lock"), nullptr);
+    }
+    EXPECT_EQ(*dir.fs().get(path), before);
+    EXPECT_NE(platform::fileSystem().tryLock(path + ".lock"), nullptr);
+    ASSERT_TRUE(open(path));
+    EXPECT_EQ(position(), "r1");
 }
 
 TEST_F(RecordStoreTest, AlreadyOpenIsJudgedIgnoringCaseAndSeparator) {
     const std::string path = makeStore(1);
-    ASSERT_TRUE(RecordStore::open(path));
+    ASSERT_TRUE(open(path));
     EXPECT_FALSE(RecordStore::open("c:/VORDA/S.EDB"));
     EXPECT_FALSE(RecordStore::create(path, fields));
     EXPECT_EQ(position(), "r1");
 }
 
 TEST_F(RecordStoreTest, PasswordMustMatchTheStore) {
-    const std::string open = makeStore(1);
+    const std::string plain = makeStore(1);
     const std::string locked = dir.file("p.edb");
     ASSERT_TRUE(testing::writeStore(locked, fields, {{"p1", ""}}, "secret"));
     struct Case {
@@ -336,31 +370,31 @@ TEST_F(RecordStoreTest, PasswordMustMatchTheStore) {
         bool opens;
     };
     const Case cases[] = {
-        {open, std::nullopt, true}, {open, "", true},  // an empty password is none
-        {open, "secret", false},    {locked, std::nullopt, false},
+        {plain, std::nullopt, true}, {plain, "", true},  // an empty password is none
+        {plain, "secret", false},    {locked, std::nullopt, false},
         {locked, "", false},        {locked, "Secret", false},
         {locked, "secret ", false}, {locked, "secret", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RecordStore::open(c.path, c.password), c.opens)
+        EXPECT_EQ(open(c.path, c.password), c.opens)
             << c.path << " with " << c.password.value_or("(none)");
-        RecordStore::close();
+        close();
     }
 }
 
 TEST_F(RecordStoreTest, SetPasswordChangesWhatOpenNeeds) {
     const std::string path = makeStore(1);
-    ASSERT_TRUE(RecordStore::open(path));
-    ASSERT_TRUE(RecordStore::setPassword("one"));
-    ASSERT_TRUE(RecordStore::close());
-    EXPECT_FALSE(RecordStore::open(path));
-    ASSERT_TRUE(RecordStore::open(path, "one"));
-    ASSERT_TRUE(RecordStore::setPassword("two"));
-    ASSERT_TRUE(RecordStore::close());
-    EXPECT_FALSE(RecordStore::open(path, "one"));
-    ASSERT_TRUE(RecordStore::open(path, "two"));
-    ASSERT_TRUE(RecordStore::setPassword(""));
-    ASSERT_TRUE(RecordStore::close());
+    ASSERT_TRUE(open(path));
+    ASSERT_TRUE(store->setPassword("one"));
+    ASSERT_TRUE(close());
+    EXPECT_FALSE(open(path));
+    ASSERT_TRUE(open(path, "one"));
+    ASSERT_TRUE(store->setPassword("two"));
+    ASSERT_TRUE(close());
+    EXPECT_FALSE(open(path, "one"));
+    ASSERT_TRUE(open(path, "two"));
+    ASSERT_TRUE(store->setPassword(""));
+    ASSERT_TRUE(close());
     EXPECT_EQ(testing::readStore(path, fields), (Rows{{"r1", ""}}));
 }
 
@@ -370,21 +404,21 @@ TEST_F(RecordStoreTest, NothingReachesTheDiskBeforeCloseAndAnUnchangedStoreIsNot
     testing::FaultyFileSystem faulty(dir.fs());
     platform::setFileSystem(&faulty);
 
-    ASSERT_TRUE(RecordStore::open(path));
-    ASSERT_TRUE(RecordStore::write("a", "r1"));  // same text: no change
-    RecordStore::first();
-    (void)RecordStore::read("a");
-    EXPECT_TRUE(RecordStore::purgeDeleted());  // nothing marked: no change
-    EXPECT_TRUE(RecordStore::close());
+    ASSERT_TRUE(open(path));
+    ASSERT_TRUE(store->write("a", "r1"));  // same text: no change
+    store->first();
+    (void)store->read("a");
+    EXPECT_TRUE(store->purgeDeleted());  // nothing marked: no change
+    EXPECT_TRUE(close());
     for (const std::string& step : faulty.log())
         EXPECT_EQ(step.rfind("writeAll", 0), std::string::npos) << step;
     EXPECT_EQ(*dir.fs().get(path), before);
 
-    ASSERT_TRUE(RecordStore::open(path));
-    ASSERT_TRUE(RecordStore::write("a", "changed"));
-    ASSERT_TRUE(RecordStore::addBlank());
+    ASSERT_TRUE(open(path));
+    ASSERT_TRUE(store->write("a", "changed"));
+    ASSERT_TRUE(store->addBlank());
     EXPECT_EQ(*dir.fs().get(path), before);
-    EXPECT_TRUE(RecordStore::close());
+    EXPECT_TRUE(close());
     EXPECT_NE(*dir.fs().get(path), before);
 }
 
@@ -396,17 +430,17 @@ TEST_F(RecordStoreTest, KeyIsDerivedOncePerFileAndSaltKeptAcrossCommits) {
     const std::uint64_t derivations = crypto::derivationCount();
     for (int i = 0; i < 3; ++i) {
         const std::string nonce = nonceOf();
-        ASSERT_TRUE(RecordStore::open(path));
-        ASSERT_TRUE(RecordStore::write("a", "v" + std::to_string(i)));
-        ASSERT_TRUE(RecordStore::close());
+        ASSERT_TRUE(open(path));
+        ASSERT_TRUE(store->write("a", "v" + std::to_string(i)));
+        ASSERT_TRUE(close());
         EXPECT_EQ(saltOf(), salt);
         EXPECT_NE(nonceOf(), nonce);
     }
     EXPECT_EQ(crypto::derivationCount(), derivations);
 
-    ASSERT_TRUE(RecordStore::open(path));
-    ASSERT_TRUE(RecordStore::setPassword("p"));
-    ASSERT_TRUE(RecordStore::close());
+    ASSERT_TRUE(open(path));
+    ASSERT_TRUE(store->setPassword("p"));
+    ASSERT_TRUE(close());
     EXPECT_NE(saltOf(), salt);
 }
 
@@ -430,29 +464,29 @@ TEST_F(RecordStoreTest, OpenNewWritesTheWholeFileAtCloseOnly) {
     const std::string path = makeStore(2);
     const std::string before = *dir.fs().get(path);
     const auto other = testing::textFields({"c"});
-    ASSERT_TRUE(RecordStore::openNew(path, other));
+    ASSERT_TRUE(openNew(path, other));
     EXPECT_FALSE(RecordStore::open(path)) << "already open";
     EXPECT_EQ(platform::fileSystem().tryLock(path + ".lock"), nullptr);
-    EXPECT_EQ(RecordStore::recordCount(), 0);
-    ASSERT_TRUE(RecordStore::setPassword("pw"));
-    ASSERT_TRUE(RecordStore::addBlank());
-    ASSERT_TRUE(RecordStore::write("c", "x"));
+    EXPECT_EQ(store->recordCount(), 0);
+    ASSERT_TRUE(store->setPassword("pw"));
+    ASSERT_TRUE(store->addBlank());
+    ASSERT_TRUE(store->write("c", "x"));
     EXPECT_EQ(*dir.fs().get(path), before);
-    ASSERT_TRUE(RecordStore::close());
+    ASSERT_TRUE(close());
     EXPECT_EQ(testing::readStore(path, other, "pw"), (Rows{{"x"}}));
 
     // With nothing added it still writes an empty store.
-    ASSERT_TRUE(RecordStore::openNew(path, fields));
-    ASSERT_TRUE(RecordStore::close());
+    ASSERT_TRUE(openNew(path, fields));
+    ASSERT_TRUE(close());
     EXPECT_EQ(testing::readStore(path, fields), Rows{});
-    EXPECT_FALSE(RecordStore::openNew(path, {}));
+    EXPECT_FALSE(openNew(path, {}));
 }
 
 TEST_F(RecordStoreTest, OpenHoldsTheLockFileUntilClose) {
     const std::string path = makeStore(1);
-    ASSERT_TRUE(RecordStore::open(path));
+    ASSERT_TRUE(open(path));
     EXPECT_EQ(platform::fileSystem().tryLock(path + ".lock"), nullptr);
-    ASSERT_TRUE(RecordStore::close());
+    ASSERT_TRUE(close());
     EXPECT_NE(platform::fileSystem().tryLock(path + ".lock"), nullptr);
 }
 
@@ -461,17 +495,18 @@ TEST_F(RecordStoreTest, AStoreLockedElsewhereCannotBeOpenedOrCreated) {
     setLockWait(std::chrono::milliseconds(50));
     auto other = platform::fileSystem().tryLock(path + ".lock");
     ASSERT_NE(other, nullptr);
-    EXPECT_FALSE(RecordStore::open(path));
+    EXPECT_FALSE(open(path));
     EXPECT_FALSE(RecordStore::create(path, fields));
     other.reset();
-    EXPECT_TRUE(RecordStore::open(path));
+    EXPECT_TRUE(open(path));
 }
 
 TEST_F(RecordStoreTest, OpenStoreUsesTheRunDirectoryAndAccessPassword) {
     EXPECT_FALSE(openStore("s.edb"));
     const std::string path = dir.file("s.edb");
     ASSERT_TRUE(testing::writeStore(path, fields, {{"x", ""}}, "kvpLZN&708!tb"));
-    ASSERT_TRUE(openStore("s.edb"));
+    store = openStore("s.edb");
+    ASSERT_TRUE(store);
     EXPECT_EQ(position(), "x");
 }
 
@@ -501,14 +536,16 @@ TEST(RecordStoreRealFiles, CommitReplacesTheFileAndLeavesNoTempFile) {
     const auto fields = testing::textFields({"a"});
     const std::string path = dir.file(GB("库.edb"));
     ASSERT_TRUE(testing::writeStore(path, fields, {{"one"}}));
-    ASSERT_TRUE(RecordStore::open(path));
-    ASSERT_TRUE(RecordStore::write("a", "two"));
-    ASSERT_TRUE(RecordStore::close());
+    auto store = RecordStore::open(path);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->write("a", "two"));
+    ASSERT_TRUE(store->close());
     EXPECT_EQ(testing::readStore(path, fields), (Rows{{"two"}}));
     EXPECT_FALSE(platform::fileSystem().exists(path + ".tmp"));
     EXPECT_TRUE(platform::fileSystem().exists(path + ".lock"));
 
-    ASSERT_TRUE(RecordStore::open(path));
+    store = RecordStore::open(path);
+    ASSERT_TRUE(store);
     EXPECT_EQ(platform::fileSystem().tryLock(path + ".lock"), nullptr);
 }
 
@@ -521,9 +558,10 @@ TEST(RecordStoreRealFiles, AKeyMadeAheadOnAnotherThreadIsMadeOnce) {
         crypto::clearKeyCache();
         const std::uint64_t before = crypto::derivationCount();
         std::thread ahead([&] { prepareKey(path, "secret"); });
-        const bool opened = RecordStore::open(path, std::string("secret"));
-        const std::string text = RecordStore::read("a");
-        RecordStore::close();
+        auto store = RecordStore::open(path, std::string("secret"));
+        const bool opened = store.has_value();
+        const std::string text = opened ? store->read("a") : std::string();
+        store.reset();
         ahead.join();
         ASSERT_TRUE(opened);
         EXPECT_EQ(text, "one");
@@ -550,11 +588,12 @@ TEST(RecordStoreRealFiles, AKeyMadeAheadNeverStopsACommit) {
     });
     int failed = 0;
     for (int round = 0; round < kRounds; ++round) {
-        bool ok = RecordStore::open(path, std::string("secret")) && RecordStore::write("a", std::to_string(round));
+        auto store = RecordStore::open(path, std::string("secret"));
+        bool ok = store && store->write("a", std::to_string(round));
         committing = round;
-        ok = RecordStore::close() && ok;
+        ok = store && store->close() && ok;
         if (!ok) ++failed;
-        RecordStore::abandonAll();
+        store.reset();
         while (madeAhead <= round) std::this_thread::yield();
     }
     ahead.join();

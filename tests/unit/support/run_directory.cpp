@@ -36,13 +36,11 @@ std::string gbkPath(const std::filesystem::path& p) {
 }  // namespace
 
 StorageSandbox::StorageSandbox(std::string path) : path_(std::move(path)) {
-    storage::RecordStore::abandonAll();
     storage::setRunDirectory(path_);
     storage::setKdfIterationsForNewFiles(kTestKdfIterations);
 }
 
 StorageSandbox::~StorageSandbox() {
-    storage::RecordStore::abandonAll();
     storage::setRunDirectory("");
     platform::setFileSystem(nullptr);
     storage::setKdfIterationsForNewFiles(storage::kDefaultKdfIterations);
@@ -57,7 +55,6 @@ TempRunDirectory::TempRunDirectory(const std::filesystem::path& dir)
 }
 
 TempRunDirectory::~TempRunDirectory() {
-    storage::RecordStore::abandonAll();  // lock handles must be closed before removal on Windows
     std::error_code ec;
     std::filesystem::remove_all(native_, ec);
 }
@@ -67,7 +64,6 @@ MemoryRunDirectory::MemoryRunDirectory() : StorageSandbox("C:\\vorda") {
 }
 
 MemoryRunDirectory::~MemoryRunDirectory() {
-    storage::RecordStore::abandonAll();
     platform::setFileSystem(nullptr);
 }
 

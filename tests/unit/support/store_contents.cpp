@@ -12,34 +12,35 @@ std::vector<storage::FieldDefinition> textFields(const std::vector<std::string>&
 
 bool writeStore(const std::string& path, const std::vector<storage::FieldDefinition>& fields,
                 const Rows& rows, const std::optional<std::string>& password) {
-    if (!RecordStore::create(path, fields) || !RecordStore::open(path)) return false;
-    bool ok = !password || RecordStore::setPassword(*password);
+    if (!RecordStore::create(path, fields)) return false;
+    auto store = RecordStore::open(path);
+    if (!store) return false;
+    bool ok = !password || store->setPassword(*password);
     for (const Row& row : rows) {
-        ok = RecordStore::addBlank() && ok;
+        ok = store->addBlank() && ok;
         for (std::size_t i = 0; i < row.size() && i < fields.size(); ++i)
-            ok = RecordStore::write(fields[i].name, row[i]) && ok;
+            ok = store->write(fields[i].name, row[i]) && ok;
     }
-    return RecordStore::close() && ok;
+    return store->close() && ok;
 }
 
-Rows currentRows(const std::vector<storage::FieldDefinition>& fields) {
+Rows currentRows(RecordStore& store, const std::vector<storage::FieldDefinition>& fields) {
     Rows rows;
-    RecordStore::first();
-    for (int i = 0; i < RecordStore::recordCount(); ++i) {
+    store.first();
+    for (int i = 0; i < store.recordCount(); ++i) {
         Row row;
-        for (const auto& f : fields) row.push_back(RecordStore::read(f.name));
+        for (const auto& f : fields) row.push_back(store.read(f.name));
         rows.push_back(std::move(row));
-        RecordStore::skip();
+        store.skip();
     }
     return rows;
 }
 
 std::optional<Rows> readStore(const std::string& path, const std::vector<storage::FieldDefinition>& fields,
                               const std::optional<std::string>& password) {
-    if (!RecordStore::open(path, password)) return std::nullopt;
-    Rows rows = currentRows(fields);
-    RecordStore::close();
-    return rows;
+    auto store = RecordStore::open(path, password);
+    if (!store) return std::nullopt;
+    return currentRows(*store, fields);
 }
 
 }  // namespace vorda::testing

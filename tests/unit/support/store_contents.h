@@ -19,9 +19,9 @@ std::vector<storage::FieldDefinition> textFields(const std::vector<std::string>&
 bool writeStore(const std::string& path, const std::vector<storage::FieldDefinition>& fields,
                 const Rows& rows, const std::optional<std::string>& password = std::nullopt);
 
-// Every record of the current store from record 1 on, one text per field.
-// Leaves the cursor at the end position.
-Rows currentRows(const std::vector<storage::FieldDefinition>& fields);
+// Every record of the store from record 1 on, one text per field. Leaves the
+// cursor at the end position.
+Rows currentRows(storage::RecordStore& store, const std::vector<storage::FieldDefinition>& fields);
 
 // open, currentRows, close; nullopt when open fails.
 std::optional<Rows> readStore(const std::string& path, const std::vector<storage::FieldDefinition>& fields,
