@@ -10,12 +10,12 @@ build_native
 build_windows
 
 say "store and libraries (native)"
-"$BUILD_NATIVE/cmake/native/vorda_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+"$BUILD_NATIVE/bin/vorda_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 
 wine_setup
 ensure_display
 trap 'wineserver -k 2>/dev/null || true; stop_display' EXIT
 say "the window under Wine (DISPLAY=$DISPLAY)"
-win="$BUILD_WIN/cmake/windows"
+win="$BUILD_WIN/bin"
 wine "$win/vorda_window_bench.exe" --vorda-exe="$win/vorda.exe" --storetool="$win/vorda_storetool.exe" \
   --entries="${1:-1000,10000,100000}" --repetitions=5 2> >(grep -v 'fixme:' >&2)

@@ -47,7 +47,7 @@ build_windows() {
   say "Windows cross build ($BUILD_WIN)"
   cmake -S "$VORDA_ROOT" -B "$BUILD_WIN" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$VORDA_ROOT/cmake/mingw-w64-x86_64.cmake" \
-    -DVORDA_NATIVE_STORETOOL="$BUILD_NATIVE/cmake/native/vorda_storetool" >/dev/null
+    -DVORDA_NATIVE_STORETOOL="$BUILD_NATIVE/bin/vorda_storetool" >/dev/null
   cmake --build "$BUILD_WIN" -j"$(nproc)"
 }
 

@@ -12,7 +12,7 @@ wine_setup
 
 RUN_DIR="$VORDA_ROOT/run"
 mkdir -p "$RUN_DIR"
-cp "$BUILD_WIN/cmake/windows/vorda.exe" "$RUN_DIR/vorda.exe"
+cp "$BUILD_WIN/bin/vorda.exe" "$RUN_DIR/vorda.exe"
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   say "starting $RUN_DIR/vorda.exe on $DISPLAY"

@@ -14,7 +14,14 @@ using namespace win32;
 
 namespace {
 
-Win32Backend* g_backend = nullptr;
+// What a surface is created with (lpCreateParams): at WM_NCCREATE the backend
+// goes into the window's GWLP_USERDATA, so no procedure needs a global.
+struct SurfaceCreation {
+    Win32Backend* backend;
+    ControlId id;
+};
+
+Win32Backend* backendOf(HWND h) { return reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
 
 using palette::kBlack;
 
@@ -51,7 +58,6 @@ constexpr DWORD kWindowExStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
 // --- construction ----------------------------------------------------------
 
 Win32Backend::Win32Backend() {
-    g_backend = this;
     instance_ = GetModuleHandleW(nullptr);
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES |
                                               ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
@@ -63,7 +69,7 @@ Win32Backend::Win32Backend() {
     registerClass(instance_, kSurfaceClass, surfaceProc, nullptr);
     registerClass(instance_, kLabelClass, surfaceProc, nullptr);
     registerClass(instance_, kMessageClass, messageProc, nullptr);
-    messageWindow_ = CreateWindowExW(0, kMessageClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance_, nullptr);
+    messageWindow_ = CreateWindowExW(0, kMessageClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance_, this);
 }
 
 Win32Backend::~Win32Backend() {
@@ -79,7 +85,6 @@ Win32Backend::~Win32Backend() {
     for (auto& [key, f] : fonts_) DeleteObject(f);
     for (auto& [key, b] : brushes_) DeleteObject(b);
     for (auto& [key, bmp] : pictures_) DeleteObject(bmp);
-    g_backend = nullptr;
 }
 
 int Win32Backend::run() {
@@ -109,6 +114,13 @@ Win32Backend::Node* Win32Backend::findHwnd(HWND h) {
         if (it != byHwnd_.end()) return find(it->second);
     }
     return nullptr;
+}
+
+Win32Backend::Node* Win32Backend::ownNode(HWND h) {
+    auto it = byHwnd_.find(h);
+    if (it == byHwnd_.end()) return nullptr;
+    Node* n = find(it->second);
+    return n && n->hwnd == h ? n : nullptr;
 }
 
 Win32Backend::Node* Win32Backend::kindNode(ControlId c, Kind kind) {
@@ -151,8 +163,9 @@ ControlId Win32Backend::createWindow(const FormSpec& form) {
         x = (GetSystemMetrics(SM_CXSCREEN) - outerW) / 2;
         y = (GetSystemMetrics(SM_CYSCREEN) - outerH) / 2;
     }
+    SurfaceCreation creation{this, id};
     CreateWindowExW(kWindowExStyle, kWindowClass, wide(form.title).c_str(), style, x, y, outerW, outerH, nullptr,
-                    nullptr, instance_, reinterpret_cast<LPVOID>(static_cast<INT_PTR>(id)));
+                    nullptr, instance_, &creation);
     if (!n.hwnd) return id;
     n.font = fontFor(Font{});
     for (const ControlSpec& desc : form.controls) createControl(id, desc);
@@ -185,7 +198,8 @@ void Win32Backend::createControl(ControlId window, const ControlSpec& desc) {
     ws.members.push_back(id);
 
     const std::wstring text = wide(desc.text);
-    const LPVOID param = reinterpret_cast<LPVOID>(static_cast<INT_PTR>(id));
+    SurfaceCreation creation{this, id};
+    const LPVOID param = &creation;
     const DWORD child = WS_CHILD | WS_CLIPSIBLINGS;
     HWND h = nullptr;
     switch (desc.kind) {
@@ -240,7 +254,7 @@ void Win32Backend::createControl(ControlId window, const ControlSpec& desc) {
     SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(n.font), FALSE);
     if (desc.kind == Kind::Button || desc.kind == Kind::PictureButton || desc.kind == Kind::CheckBox ||
         desc.kind == Kind::Edit || desc.kind == Kind::ListView)
-        SetWindowSubclass(h, controlSubclass, 1, static_cast<DWORD_PTR>(id));
+        SetWindowSubclass(h, controlSubclass, 1, reinterpret_cast<DWORD_PTR>(this));
 
     if (desc.kind == Kind::PageControl) {
         n.tabs = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE, 0, 0, desc.width,
@@ -699,36 +713,40 @@ bool Win32Backend::handleEscape(const MSG& msg) {
 
 // --- window procedures -----------------------------------------------------
 
+// Messages that come before WM_NCCREATE (WM_GETMINMAXINFO) and after the
+// node is gone take the default path.
 LRESULT CALLBACK Win32Backend::surfaceProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-    Win32Backend* self = g_backend;
-    if (msg == WM_NCCREATE && self) {
+    if (msg == WM_NCCREATE) {
         const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
-        const auto id = static_cast<ControlId>(reinterpret_cast<INT_PTR>(cs->lpCreateParams));
-        SetWindowLongPtrW(h, GWLP_USERDATA, id);
-        if (Node* n = self->find(id)) {
-            n->hwnd = h;
-            self->byHwnd_[h] = id;
+        if (const auto* creation = static_cast<const SurfaceCreation*>(cs->lpCreateParams)) {
+            Win32Backend* self = creation->backend;
+            SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+            if (Node* n = self->find(creation->id)) {
+                n->hwnd = h;
+                self->byHwnd_[h] = creation->id;
+            }
         }
     }
-    if (self) {
-        const auto id = static_cast<ControlId>(GetWindowLongPtrW(h, GWLP_USERDATA));
-        Node* n = self->find(id);
-        if (n && n->hwnd == h) return self->onSurface(*n, msg, wp, lp);
-    }
+    if (Win32Backend* self = backendOf(h))
+        if (Node* n = self->ownNode(h)) return self->onSurface(*n, msg, wp, lp);
     return DefWindowProcW(h, msg, wp, lp);
 }
 
 LRESULT CALLBACK Win32Backend::messageProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-    if (g_backend && h == g_backend->messageWindow_) return g_backend->onMessageWindow(msg, wp, lp);
+    if (msg == WM_NCCREATE)
+        SetWindowLongPtrW(h, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<const CREATESTRUCTW*>(lp)->lpCreateParams));
+    // messageWindow_ is set once creation has returned: until then, defaults.
+    Win32Backend* self = backendOf(h);
+    if (self && h == self->messageWindow_) return self->onMessageWindow(msg, wp, lp);
     return DefWindowProcW(h, msg, wp, lp);
 }
 
+// The subclass's reference data carries the backend, leaving the control's
+// own window data to its class.
 LRESULT CALLBACK Win32Backend::controlSubclass(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
-    Win32Backend* self = g_backend;
-    if (self) {
-        Node* n = self->find(static_cast<ControlId>(ref));
-        if (n && n->hwnd == h) return self->onSubclassed(*n, msg, wp, lp);
-    }
+    auto* self = reinterpret_cast<Win32Backend*>(ref);
+    if (Node* n = self ? self->ownNode(h) : nullptr) return self->onSubclassed(*n, msg, wp, lp);
     return DefSubclassProc(h, msg, wp, lp);
 }
 

@@ -162,7 +162,7 @@ private:
         bool focusedOnce = false;
     };
 
-    // Window procedures; they find the backend through the one instance.
+    // Window procedures; each finds the backend through the window it serves.
     static LRESULT CALLBACK surfaceProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK messageProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK controlSubclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
@@ -177,6 +177,7 @@ private:
 
     Node* find(ControlId c);
     Node* findHwnd(HWND h);  // h or its nearest ancestor that is one of ours
+    Node* ownNode(HWND h);   // the control whose own window h is, not an ancestor
     Node* kindNode(ControlId c, Kind kind);
     WindowState* windowState(ControlId window);
     bool alive(ControlId window);  // created, not destroyed, not being destroyed
