@@ -27,27 +27,6 @@ struct LoginState {
     bool handedOver = false;
 };
 
-ui::ControlSpec make(ui::Kind kind, const char* name, int x, int y, int w, int h, const std::string& text,
-                     ui::Font font) {
-    ui::ControlSpec c;
-    c.kind = kind;
-    c.name = name;
-    c.x = x;
-    c.y = y;
-    c.width = w;
-    c.height = h;
-    c.text = text;
-    c.font = font;
-    return c;
-}
-
-ui::ControlSpec edit(const char* name, int x, int y, bool password) {
-    ui::ControlSpec c = make(ui::Kind::Edit, name, x, y, 208, 32, {}, ui::Font{19, 400, {}});
-    c.background = kWhite;
-    c.password = password;
-    return c;
-}
-
 void showError(Backend& b, const std::string& text) { b.messageBox(text, GB("错误"), ui::MessageKind::Warning); }
 
 void reportUnavailable(Backend& b) {
@@ -159,36 +138,22 @@ void registerOrSignIn(LoginState& s) {
 }  // namespace
 
 ui::FormSpec loginWindowForm() {
-    using ui::Kind;
-    const ui::Font label{16, 700, {}};
-    const ui::Font system{};
+    using namespace ui::form;
     ui::FormSpec f;
     f.title = GB("Vorda登陆");
     f.x = 50;
     f.y = 50;
     f.width = 352;
     f.height = 254;
-    f.controls = {
-        make(Kind::Label, "透明标签1", 27, 40, 56, 40, GB("用户名"), label),
-        edit("编辑框1", 88, 48, false),
-        make(Kind::Label, "透明标签2", 27, 91, 56, 40, GB("密码"), label),
-        edit("编辑框2", 88, 96, true),
-        make(Kind::CheckBox, "选择框1", 136, 136, 72, 22, GB("自动登录"), system),
-        make(Kind::Button, "初始登录", 128, 176, 88, 32, {}, system),
-    };
+    f.controls = {VORDA_LOGIN_WINDOW_CONTROLS(VORDA_FORM_SPEC)};
     return f;
 }
 
-LoginWindow bindLoginWindow(Backend& b, ui::ControlId window) {
-    LoginWindow w;
-    w.window = ui::Window(b, window);
-    w.透明标签1 = ui::Label(b, window, "透明标签1");
-    w.编辑框1 = ui::Edit(b, window, "编辑框1");
-    w.透明标签2 = ui::Label(b, window, "透明标签2");
-    w.编辑框2 = ui::Edit(b, window, "编辑框2");
-    w.选择框1 = ui::CheckBox(b, window, "选择框1");
-    w.初始登录 = ui::Button(b, window, "初始登录");
-    return w;
+LoginWindow bindLoginWindow(Backend& backend, ui::ControlId window) {
+    LoginWindow controls;
+    controls.window = ui::Window(backend, window);
+    VORDA_LOGIN_WINDOW_CONTROLS(VORDA_FORM_BIND)
+    return controls;
 }
 
 void openLoginWindow(shared::Program& program) {

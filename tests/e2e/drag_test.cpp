@@ -62,8 +62,6 @@ const Library kLibraries[] = {
     {"password library", false, kPasswordLink, passwordEntry, 6, L"drag_caption.png"},
 };
 
-// 编辑框6, the custom page's sixth box; the password page has five.
-constexpr Box kCustomSixthEdit{581, 129, 152, 24};
 // 画板1 as MainWindow's creation leaves it: collapsed at its form place.
 constexpr Box kCollapsedCaption{8, 112, 0, 0};
 

@@ -52,6 +52,8 @@ inline constexpr Box kPasswordList{199, 209, 632, 303};
 // Both library pages.
 inline constexpr Box kEdits[5] = {
     {269, 71, 152, 24}, {581, 72, 152, 24}, {269, 101, 152, 24}, {581, 100, 152, 24}, {269, 131, 152, 24}};
+// The custom page has a sixth edit box (编辑框6) where the password page has none.
+inline constexpr Box kCustomSixthEdit{581, 129, 152, 24};
 inline constexpr Box kPasswordCopies[5] = {
     {426, 71, 57, 24}, {735, 71, 57, 24}, {426, 99, 57, 24}, {735, 100, 57, 24}, {426, 130, 57, 24}};
 inline constexpr Box kAddOrUpdate{264, 169, 88, 31};

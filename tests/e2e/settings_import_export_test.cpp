@@ -15,9 +15,6 @@ namespace {
 using namespace main_form;
 using Entry = std::vector<std::wstring>;
 
-// The custom page has a sixth edit box where the password page has none.
-constexpr Box kCustomSixthEdit{581, 129, 152, 24};
-
 // Wine's message box holds its icon in the static stc1.
 bool hasIcon(HWND box) {
     HWND icon = GetDlgItem(box, 0x440);
