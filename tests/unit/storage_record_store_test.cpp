@@ -226,7 +226,7 @@ TEST_F(RecordStoreTest, CreateReplacesAnExistingFileAndDoesNotOpenIt) {
     const std::string path = makeStore(3);
     const auto other = testing::textFields({"c"});
     ASSERT_TRUE(RecordStore::create(path, other));
-    EXPECT_TRUE(store->fields().empty());  // nothing current
+    EXPECT_NE(platform::fileSystem().tryLock(path + ".lock"), nullptr) << "left open";
     ASSERT_TRUE(open(path));
     EXPECT_EQ(store->recordCount(), 0);
     ASSERT_EQ(store->fields().size(), 1u);
