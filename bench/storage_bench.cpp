@@ -17,7 +17,6 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +26,7 @@
 #include <vector>
 
 #include "platform/filesystem.h"
+#include "storage/login_verifier.h"
 #include "storage/record_store.h"
 #include "storage/store_crypto.h"
 #include "storage/store_files.h"
@@ -206,6 +206,16 @@ void BM_StoreOpenCached(benchmark::State& state) {
     }
 }
 
+// What a sign-in derives to check the password, at the program's own cost.
+void BM_LoginCheck(benchmark::State& state) {
+    storage::setLoginIterations(0);
+    const std::string verifier = storage::makeLoginVerifier("correct horse");
+    for (auto _ : state) {
+        if (!storage::matchesLogin(verifier, "correct horse")) state.SkipWithError("no match");
+    }
+    state.counters["iterations"] = storage::kDefaultLoginIterations;
+}
+
 }  // namespace
 
 BENCHMARK(BM_StoreRead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -215,5 +225,6 @@ BENCHMARK(BM_StoreRewrite)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::
 BENCHMARK(BM_FloorRewrite)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOpenFirst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOpenCached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoginCheck)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

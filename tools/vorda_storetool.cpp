@@ -6,6 +6,10 @@
 //   vorda_storetool seeds <dir>                 seed inputs for fuzz_store_reader
 //   vorda_storetool big <dir> <entries>         an account "bench" / "bench" (no automatic
 //                                               sign-in) and <entries> entries in each library
+//   vorda_storetool dump <dir>                  every text of both files that the access password
+//                                               alone opens, as anyone with the files and the
+//                                               program could read them: one line per record and
+//                                               field, "file<TAB>record<TAB>field<TAB>text" (UTF-8)
 //
 // Exit codes: 0 success, 1 check or write failed, 2 usage.
 #include <cstdio>
@@ -190,9 +194,29 @@ int big(int entries) {
     return ok ? 0 : 1;
 }
 
+int dump() {
+    bool ok = true;
+    for (const char* file : {storage::kDataFile, storage::kDataExFile}) {
+        auto store = storage::openStore(file);
+        if (!store) {
+            std::fprintf(stderr, "%s: cannot open\n", file);
+            ok = false;
+            continue;
+        }
+        const auto fields = store->fields();
+        for (int r = 1; r <= store->recordCount(); ++r, store->skip()) {
+            for (const auto& f : fields)
+                std::printf("%s\t%d\t%s\t%s\n", file, r, text::utf8FromGb(f.name).c_str(),
+                            text::utf8FromGb(store->read(f.name)).c_str());
+        }
+    }
+    return ok ? 0 : 1;
+}
+
 int usage() {
     std::fprintf(stderr,
-                 "usage: vorda_storetool write <dir> [--cheap-kdf] | check <dir> | seeds <dir> | big <dir> <entries>\n");
+                 "usage: vorda_storetool write <dir> [--cheap-kdf] | check <dir> | seeds <dir> | big <dir> <entries> | "
+                 "dump <dir>\n");
     return 2;
 }
 
@@ -216,5 +240,6 @@ int main(int argc, char** argv) {
     if (command == "check" && argc == 3) return check();
     if (command == "seeds" && argc == 3) return seeds();
     if (command == "big" && argc == 4) return big(std::atoi(argv[3]));
+    if (command == "dump" && argc == 3) return dump();
     return usage();
 }

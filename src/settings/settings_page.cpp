@@ -4,6 +4,7 @@
 
 #include "shared/store_errors.h"
 #include "storage/header_records.h"
+#include "storage/login_verifier.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
 #include "text/gb18030.h"
@@ -40,8 +41,9 @@ void fillColumnTitleBoxes(MainWindow& w) {
 
 void changeLoginPassword(MainWindow& w) {
     ui::Backend& b = w.backend();
-    const std::string oldPassword = w.编辑框17.text();
-    const std::string newPassword = w.编辑框16.text();
+    std::string oldPassword = w.编辑框17.text();
+    std::string newPassword = w.编辑框16.text();
+    const storage::WipedOnExit wipeOld(oldPassword), wipeNew(newPassword);
     if (oldPassword.empty()) {
         b.messageBox(GB("请输入原始密码！"), GB("提示"), ui::MessageKind::Ok);
         w.编辑框17.focus();
@@ -55,23 +57,23 @@ void changeLoginPassword(MainWindow& w) {
     auto store = openData(b, storage::kDataFile);
     if (!store) return;
     storage::DataHeader header = storage::readDataHeader(*store);
-    if (oldPassword != header.password) {
+    if (!storage::matchesLogin(header.passwordCheck, oldPassword)) {
         store.reset();
         b.messageBox(GB("抱歉，原始密码错误！"), GB("警告"), ui::MessageKind::Warning);
         w.编辑框17.focus();
         return;
     }
-    if (newPassword == header.password) {
+    if (newPassword == oldPassword) {
         store.reset();
         b.messageBox(GB("新旧密码相同，请重新输入！"), GB("警告！"), ui::MessageKind::Warning);
         w.编辑框16.focus();
         return;
     }
-    header.password = newPassword;
+    header.passwordCheck = storage::makeLoginVerifier(newPassword);
     // The sign-out below switches automatic sign-in off; doing it in the same
     // commit means no crash leaves the new password with automatic sign-in on.
     // The new password is in force only once it is on disk.
-    const bool saved = storage::updateDataHeader(*store, header) && storage::dropAutoLoginMarker(*store) &&
+    const bool saved = !header.passwordCheck.empty() && storage::updateDataHeader(*store, header) && storage::dropAutoLoginMarker(*store) &&
                        store->close();
     store.reset();
     if (!saved) {
@@ -91,7 +93,7 @@ void saveColumnTitles(MainWindow& w) {
     auto boxes = titleBoxes(w);
     for (int k = 0; k < 5; ++k) header.titles[static_cast<std::size_t>(k)] = boxes[k]->text();
     // A write fails without a header record to hold the titles.
-    const bool saved = storage::updateDataHeader(*store, header) && store->close();
+    const bool saved = !header.passwordCheck.empty() && storage::updateDataHeader(*store, header) && store->close();
     store.reset();
     if (saved)
         b.messageBox(GB("设置完毕，请重启软件生效"), ui::defaultMessageTitle(), ui::MessageKind::Ok);

@@ -1,6 +1,7 @@
 #include "signin/account.h"
 
 #include "storage/header_records.h"
+#include "storage/login_verifier.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
 
@@ -11,9 +12,9 @@ using storage::RecordStore;
 namespace {
 
 AccountWrite writeAccount(RecordStore& store, storage::DataHeader header, const std::string& markedName,
-                          const std::string& password) {
+                          const std::string& passwordCheck) {
     header.storedName = markedName;
-    header.password = password;
+    header.passwordCheck = passwordCheck;
     if (!storage::updateDataHeader(store, header)) return AccountWrite::NotSaved;
     return store.close() ? AccountWrite::Stored : AccountWrite::NotSaved;
 }
@@ -21,12 +22,15 @@ AccountWrite writeAccount(RecordStore& store, storage::DataHeader header, const 
 }  // namespace
 
 AccountWrite registerAccount(const std::string& markedName, const std::string& password) {
+    // Made before the file is opened: the derivation takes a while.
+    const std::string verifier = storage::makeLoginVerifier(password);
+    if (verifier.empty()) return AccountWrite::NotSaved;
     auto store = storage::openStore(storage::kDataFile);
     if (!store) return AccountWrite::Unavailable;
     // The file may have gained its account since the window looked.
     if (store->recordCount() != 0) return AccountWrite::AccountExists;
     if (!storage::hasAccountFields(*store) || !store->addBlank()) return AccountWrite::NotSaved;
-    return writeAccount(*store, {}, markedName, password);
+    return writeAccount(*store, {}, markedName, verifier);
 }
 
 StoredAccount readAccount() {
@@ -43,15 +47,22 @@ AccountCheck checkAccount(const std::string& userName, const std::string& passwo
     const StoredAccount account = readAccount();
     if (!account.opened) return AccountCheck::Unavailable;
     if (!account.exists) return AccountCheck::Rejected;
-    return userName == account.header.userName() && password == account.header.password ? AccountCheck::Accepted
-                                                                                         : AccountCheck::Rejected;
+    const bool passwordMatches = storage::matchesLogin(account.header.passwordCheck, password);
+    return userName == account.header.userName() && passwordMatches ? AccountCheck::Accepted
+                                                                    : AccountCheck::Rejected;
 }
 
 AccountWrite rememberAccount(const std::string& markedName, const std::string& password) {
     auto store = storage::openStore(storage::kDataFile);
     if (!store) return AccountWrite::Unavailable;
     if (store->recordCount() == 0 || !storage::hasAccountFields(*store)) return AccountWrite::NotSaved;
-    return writeAccount(*store, storage::readDataHeader(*store), markedName, password);
+    storage::DataHeader header = storage::readDataHeader(*store);
+    // A file from before verifiers gets one now, in the same commit as the name.
+    if (!storage::isLoginVerifier(header.passwordCheck)) {
+        header.passwordCheck = storage::makeLoginVerifier(password);
+        if (header.passwordCheck.empty()) return AccountWrite::NotSaved;
+    }
+    return writeAccount(*store, header, markedName, header.passwordCheck);
 }
 
 }  // namespace vorda::signin

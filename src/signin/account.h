@@ -1,7 +1,7 @@
 #pragma once
 // The one local account, kept in the header record of data.edb: "名1" is the
 // user name, with the auto-login marker in front when automatic sign-in is on,
-// and "名2" the password.
+// and "名2" a verifier of the password.
 #include <string>
 
 #include "storage/header_records.h"
@@ -33,12 +33,15 @@ struct StoredAccount {
 };
 StoredAccount readAccount();
 
-// Appends the header record with the marked name and password. Only into a
-// data.edb without records, so there is never a second header record.
+// Appends the header record with the marked name and a verifier of password.
+// Only into a data.edb without records, so there is never a second header
+// record.
 AccountWrite registerAccount(const std::string& markedName, const std::string& password);
-// True exactly when both equal the stored ones, byte for byte.
+// Accepted exactly when the name equals the stored one and the stored verifier
+// takes the password (every byte of it).
 AccountCheck checkAccount(const std::string& userName, const std::string& password);
-// Overwrites name and password in the header record.
+// Overwrites the stored name; a password stored as typed (a file from before
+// verifiers) becomes a verifier of password in the same commit.
 AccountWrite rememberAccount(const std::string& markedName, const std::string& password);
 
 }  // namespace vorda::signin

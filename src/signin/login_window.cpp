@@ -5,6 +5,7 @@
 #include "platform/filesystem.h"
 #include "signin/account.h"
 #include "storage/header_records.h"
+#include "storage/login_verifier.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
 #include "text/gb18030.h"
@@ -85,7 +86,8 @@ void registerOrSignIn(LoginState& s) {
     Backend& b = w.window.backend();
     const std::string caption = w.初始登录.text();
     const std::string userName = w.编辑框1.text();
-    const std::string password = w.编辑框2.text();
+    std::string password = w.编辑框2.text();
+    const storage::WipedOnExit wipePassword(password);
     const std::string marked = markedName(userName, w.选择框1.checked());
 
     if (caption == registerCaption()) {

@@ -28,7 +28,7 @@ DataHeader readDataHeader(RecordStore& store) {
     store.first();
     DataHeader h;
     h.storedName = store.read(fieldName(kName));
-    h.password = store.read(fieldName(kPassword));
+    h.passwordCheck = store.read(fieldName(kPassword));
     for (int k = 0; k < 5; ++k) h.titles[static_cast<std::size_t>(k)] = store.read(fieldName(kFirstTitle + k));
     return h;
 }
@@ -36,7 +36,7 @@ DataHeader readDataHeader(RecordStore& store) {
 bool updateDataHeader(RecordStore& store, const DataHeader& h) {
     store.first();
     bool written = store.write(fieldName(kName), h.storedName);
-    written = store.write(fieldName(kPassword), h.password) && written;
+    written = store.write(fieldName(kPassword), h.passwordCheck) && written;
     for (int k = 0; k < 5; ++k)
         written = store.write(fieldName(kFirstTitle + k), h.titles[static_cast<std::size_t>(k)]) && written;
     return written;

@@ -16,11 +16,12 @@ bool hasAutoLoginMarker(const std::string& storedName);
 // The user name of a stored name: the text after the marker, or all of it.
 std::string userNameOf(const std::string& storedName);
 
-// data.edb: "名1" the user name as stored (marker included), "名2" the login
-// password, "名3".."名7" the titles of custom columns 1..5.
+// data.edb: "名1" the user name as stored (marker included), "名2" what
+// checks the login password (login_verifier.h), "名3".."名7" the titles of
+// custom columns 1..5.
 struct DataHeader {
     std::string storedName;
-    std::string password;
+    std::string passwordCheck;
     std::array<std::string, 5> titles;
 
     std::string userName() const { return userNameOf(storedName); }

@@ -16,6 +16,7 @@
 #include "signin/login_window.h"
 #include "storage/record_store.h"
 #include "storage/store_crypto.h"
+#include "storage/login_verifier.h"
 #include "storage/store_files.h"
 #include "support/main_window_fixture.h"
 #include "text/gb18030.h"
@@ -95,7 +96,13 @@ public:
         if (!dir.fs().exists(path(file))) return {kMissing};
         auto store = storage::openStore(file);
         if (!store) return {kUnopenable};
-        return testing::currentRows(*store, schema);
+        Rows rows = testing::currentRows(*store, schema);
+        // A verifier has a salt of its own each time: compare the password it takes.
+        if (std::string(file) == storage::kDataFile && !rows.empty()) {
+            for (const char* password : {"pw1", "new pw"})
+                if (storage::isLoginVerifier(rows[0].at(1))) rows[0] = testing::withLoginShownAs(rows[0], password);
+        }
+        return rows;
     }
     Stores stores() {
         return {stateOf(storage::kDataFile, storage::dataSchema()),

@@ -7,6 +7,7 @@
 
 #include "platform/filesystem.h"
 #include "signin/login_window.h"
+#include "storage/login_verifier.h"
 #include "storage/store_files.h"
 #include "support/main_window_fixture.h"
 #include "text/gb18030.h"
@@ -123,7 +124,7 @@ TEST_F(SettingsTest, NewPasswordIsStoredAndOnlyItSignsIn) {
     expectScriptDone();
 
     // Signed out: automatic sign-in is off and LoginWindow asks again.
-    EXPECT_EQ(dataRecords().at(0), dataHeader("Alice", "new pw"));
+    EXPECT_EQ(testing::withLoginShownAs(dataRecords().at(0), "new pw"), dataHeader("Alice", "new pw"));
     EXPECT_FALSE(mainOpen());
     ASSERT_NE(loginId(), ui::kNoControl);
     signin::LoginWindow login = signin::bindLoginWindow(ui, loginId());
@@ -143,27 +144,24 @@ TEST_F(SettingsTest, NewPasswordIsStoredAndOnlyItSignsIn) {
     EXPECT_TRUE(mainOpen());
 }
 
-TEST_F(SettingsTest, ALongNewPasswordIsStoredCut) {
-    struct Case {
-        std::string typed;
-        std::string stored;
-    };
+// A password was once stored cut to its field's 100 bytes; its owner could
+// not sign in with what they typed. Every byte counts now.
+TEST_F(SettingsTest, ALongNewPasswordCountsInFull) {
     const std::string chinese = GB("密");  // two bytes
     std::string sixty;
     for (int i = 0; i < 60; ++i) sixty += chinese;
-    const Case cases[] = {
-        {std::string(120, 'x'), std::string(100, 'x')},
-        // A character that would straddle byte 100 is left out whole.
-        {"a" + sixty, "a" + sixty.substr(0, 98)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed.size());
+    const std::string typed[] = {std::string(120, 'x'), "a" + sixty};
+    for (const std::string& password : typed) {
+        SCOPED_TRACE(password.size());
         openSignedIn();
         openSettings();
         ui.expectMessage(GB("密码修改成功"), GB("信息："), ui::MessageKind::Ok);
-        changePassword("pw1", c.typed);
+        changePassword("pw1", password);
         expectScriptDone();
-        EXPECT_EQ(dataRecords().at(0).at(1), c.stored);
+        const std::string stored = dataRecords().at(0).at(1);
+        EXPECT_TRUE(storage::matchesLogin(stored, password));
+        EXPECT_FALSE(storage::matchesLogin(stored, password.substr(0, 100)));
+        EXPECT_EQ(stored.find(password.substr(0, 20)), std::string::npos);
         restartProgram();
     }
 }
@@ -191,7 +189,7 @@ TEST_F(SettingsTest, APasswordThatCannotBeStoredKeepsTheOldOneAndTheWindow) {
     ui.expectMessage(GB("密码修改成功"), GB("信息："), ui::MessageKind::Ok);
     changePassword("pw1", "pw3");
     expectScriptDone();
-    EXPECT_EQ(dataRecords().at(0), dataHeader("Alice", "pw3"));
+    EXPECT_EQ(testing::withLoginShownAs(dataRecords().at(0), "pw3"), dataHeader("Alice", "pw3"));
 }
 
 TEST_F(SettingsTest, ColumnTitlesTakeEffectAtTheNextOpening) {

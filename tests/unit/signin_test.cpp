@@ -10,6 +10,7 @@
 #include "platform/filesystem.h"
 #include "signin/account.h"
 #include "signin/login_window.h"
+#include "storage/login_verifier.h"
 #include "storage/store_files.h"
 #include "storage/store_tuning.h"
 #include "support/run_directory.h"
@@ -244,7 +245,7 @@ TEST_F(SigninTest, RegistrationStoresTheAccountAndHandsOver) {
         submit(c.name, "pw 1", c.autoLogin);
 
         expectHandedOver();
-        EXPECT_EQ(dataRows(), (Rows{account(c.stored, "pw 1")}));
+        EXPECT_EQ(testing::withLoginShownAs(dataRows(), "pw 1"), (Rows{account(c.stored, "pw 1")}));
         // MainWindow's creation applies the skin once more.
         EXPECT_EQ(skins.size(), 2u);
         restartProgram();
@@ -289,6 +290,33 @@ TEST_F(SigninTest, StartWithAnAccountShowsTheNameAndAnEmptyPassword) {
     EXPECT_FALSE(w.选择框1.checked());
 }
 
+// Files from before verifiers hold the password as typed, cut to 100 bytes:
+// signing in with it replaces it by a verifier of every byte typed.
+TEST_F(SigninTest, APasswordStoredAsTypedBecomesAVerifierAtSignIn) {
+    struct Case {
+        std::string stored;
+        std::string typed;
+    };
+    const Case cases[] = {{"pw1", "pw1"}, {std::string(100, 'p'), std::string(130, 'p')}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.size());
+        testing::MemoryRunDirectory fresh;
+        seedData({account("Alice", c.stored)});
+        seedDataEx();
+        program.start();
+        submit("Alice", c.typed);
+        expectHandedOver();
+        const std::string login = dataRows().at(0).at(1);
+        EXPECT_TRUE(storage::isLoginVerifier(login)) << login;
+        EXPECT_TRUE(storage::matchesLogin(login, c.typed));
+        EXPECT_EQ(login.find(c.stored), std::string::npos);
+        if (c.typed != c.stored) {
+            EXPECT_FALSE(storage::matchesLogin(login, c.stored));
+        }
+        restartProgram();
+    }
+}
+
 TEST_F(SigninTest, SignInSetsOrRemovesTheMarkerAsTicked) {
     struct Case {
         bool markedMeanwhile;  // the marker got into the file while the window was open
@@ -307,7 +335,7 @@ TEST_F(SigninTest, SignInSetsOrRemovesTheMarkerAsTicked) {
         submit("Alice", "pw1", c.autoLogin);
 
         expectHandedOver();
-        EXPECT_EQ(dataRows(), (Rows{account(c.stored, "pw1")}));
+        EXPECT_EQ(testing::withLoginShownAs(dataRows(), "pw1"), (Rows{account(c.stored, "pw1")}));
         restartProgram();
     }
 }
@@ -321,7 +349,7 @@ TEST_F(SigninTest, NextStartFollowsTheMarker) {
     EXPECT_EQ(loginId(), kNoControl);
     EXPECT_TRUE(mainOpen());
     EXPECT_EQ(ui.windows().size(), 1u);
-    EXPECT_EQ(dataRows(), (Rows{account("*1*Alice", "pw1")}));
+    EXPECT_EQ(testing::withLoginShownAs(dataRows(), "pw1"), (Rows{account("*1*Alice", "pw1")}));
     restartProgram();
 
     seedData({account("Alice", "pw1")});  // signed out: the marker is gone
@@ -373,7 +401,7 @@ TEST_F(SigninTest, LongNamesAreStoredCutWithoutSplittingACharacter) {
         program.start();
         submit(c.name, "pw1", c.autoLogin);
         expectHandedOver();
-        EXPECT_EQ(dataRows(), (Rows{account(c.stored, "pw1")}));
+        EXPECT_EQ(testing::withLoginShownAs(dataRows(), "pw1"), (Rows{account(c.stored, "pw1")}));
         restartProgram();
     }
 }

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/filesystem.h"
+#include "storage/login_verifier.h"
 #include "storage/record_store.h"
 #include "storage/store_tuning.h"
 #include "text/gb18030.h"
@@ -38,12 +39,14 @@ std::string gbkPath(const std::filesystem::path& p) {
 StorageSandbox::StorageSandbox(std::string path) : path_(std::move(path)) {
     storage::setRunDirectory(path_);
     storage::setKdfIterationsForNewFiles(kTestKdfIterations);
+    storage::setLoginIterations(kTestKdfIterations);
 }
 
 StorageSandbox::~StorageSandbox() {
     storage::setRunDirectory("");
     platform::setFileSystem(nullptr);
     storage::setKdfIterationsForNewFiles(storage::kDefaultKdfIterations);
+    storage::setLoginIterations(0);
     storage::setLockWait(storage::kDefaultLockWait);
 }
 

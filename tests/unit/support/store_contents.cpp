@@ -1,5 +1,7 @@
 #include "support/store_contents.h"
 
+#include "storage/login_verifier.h"
+
 namespace vorda::testing {
 
 using storage::RecordStore;
@@ -34,6 +36,21 @@ Rows currentRows(RecordStore& store, const std::vector<storage::FieldDefinition>
         store.skip();
     }
     return rows;
+}
+
+Row withLoginShownAs(Row header, const std::string& password) {
+    if (header.size() < 2) return header;
+    std::string& login = header[1];
+    if (!storage::isLoginVerifier(login))
+        login = "(stored as typed) " + login;
+    else if (storage::matchesLogin(login, password))
+        login = password;
+    return header;
+}
+
+Rows withLoginShownAs(Rows records, const std::string& password) {
+    if (!records.empty()) records[0] = withLoginShownAs(std::move(records[0]), password);
+    return records;
 }
 
 std::optional<Rows> readStore(const std::string& path, const std::vector<storage::FieldDefinition>& fields,

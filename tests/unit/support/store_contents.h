@@ -23,6 +23,12 @@ bool writeStore(const std::string& path, const std::vector<storage::FieldDefinit
 // cursor at the end position.
 Rows currentRows(storage::RecordStore& store, const std::vector<storage::FieldDefinition>& fields);
 
+// data.edb's header record as tests compare it: "名2" shows as password when
+// it is a verifier that takes password, and is marked when it is a password
+// stored as typed, so that comparing with the password as stored fails.
+Row withLoginShownAs(Row header, const std::string& password);
+Rows withLoginShownAs(Rows records, const std::string& password);
+
 // open, currentRows, close; nullopt when open fails.
 std::optional<Rows> readStore(const std::string& path, const std::vector<storage::FieldDefinition>& fields,
                               const std::optional<std::string>& password = std::nullopt);

@@ -1,0 +1,164 @@
+#include "storage/login_verifier.h"
+
+#include <gcrypt.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "storage/record_store.h"
+#include "storage/store_crypto.h"
+#include "storage/store_files.h"
+
+namespace vorda::storage {
+
+namespace {
+
+constexpr std::string_view kPrefix = "$pbkdf2-sha256$";
+constexpr std::size_t kSaltBytes = 16;
+constexpr std::size_t kCheckBytes = 32;
+// A hostile file must not stall sign-in for minutes.
+constexpr std::uint32_t kMaxLoginIterations = 20'000'000;
+// Tells this use of the derived key apart from any other.
+constexpr std::string_view kCheckLabel = "vorda login check";
+
+std::uint32_t loginIterations = kDefaultLoginIterations;
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64(const std::uint8_t* p, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; i += 3) {
+        const std::size_t take = std::min<std::size_t>(3, n - i);
+        std::uint32_t v = static_cast<std::uint32_t>(p[i]) << 16;
+        if (take > 1) v |= static_cast<std::uint32_t>(p[i + 1]) << 8;
+        if (take > 2) v |= p[i + 2];
+        for (std::size_t k = 0; k <= take; ++k) out.push_back(kAlphabet[(v >> (18 - 6 * k)) & 0x3F]);
+    }
+    return out;
+}
+
+// Exactly n bytes from their unpadded base64, or nothing.
+template <std::size_t N>
+std::optional<std::array<std::uint8_t, N>> unbase64(std::string_view text) {
+    if (text.size() != (4 * N + 2) / 3) return std::nullopt;
+    std::array<std::uint8_t, N> out{};
+    std::uint32_t bits = 0;
+    int held = 0;
+    std::size_t at = 0;
+    for (const char c : text) {
+        const char* hit = std::find(kAlphabet, kAlphabet + 64, c);
+        if (hit == kAlphabet + 64) return std::nullopt;
+        bits = (bits << 6) | static_cast<std::uint32_t>(hit - kAlphabet);
+        held += 6;
+        if (held >= 8) {
+            held -= 8;
+            out[at++] = static_cast<std::uint8_t>(bits >> held);
+        }
+    }
+    // The bits past the last byte must be zero, so each verifier has one spelling.
+    if ((bits & ((1u << held) - 1)) != 0) return std::nullopt;
+    return out;
+}
+
+struct Verifier {
+    std::uint32_t iterations = 0;
+    std::array<std::uint8_t, kSaltBytes> salt{};
+    std::array<std::uint8_t, kCheckBytes> check{};
+};
+
+std::optional<Verifier> parse(std::string_view text) {
+    if (!text.starts_with(kPrefix)) return std::nullopt;
+    text.remove_prefix(kPrefix.size());
+    Verifier v;
+    std::size_t digits = 0;
+    std::uint64_t iterations = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9' && digits < 9)
+        iterations = iterations * 10 + static_cast<std::uint64_t>(text[digits++] - '0');
+    if (digits == 0 || text[0] == '0' || iterations > kMaxLoginIterations) return std::nullopt;
+    v.iterations = static_cast<std::uint32_t>(iterations);
+    text.remove_prefix(digits);
+    const std::size_t saltChars = (4 * kSaltBytes + 2) / 3;
+    if (text.size() != 1 + saltChars + 1 + (4 * kCheckBytes + 2) / 3 || text[0] != '$' || text[1 + saltChars] != '$')
+        return std::nullopt;
+    const auto salt = unbase64<kSaltBytes>(text.substr(1, saltChars));
+    const auto check = unbase64<kCheckBytes>(text.substr(2 + saltChars));
+    if (!salt || !check) return std::nullopt;
+    v.salt = *salt;
+    v.check = *check;
+    return v;
+}
+
+// The check of password under salt and iterations: one run of the slow derivation.
+bool computeCheck(std::string_view password, const std::array<std::uint8_t, kSaltBytes>& salt,
+                  std::uint32_t iterations, std::array<std::uint8_t, kCheckBytes>& check) {
+    if (!crypto::ready()) return false;
+    crypto::Key key;
+    // libgcrypt rejects a null passphrase even when its length is zero.
+    const char* pass = password.data() ? password.data() : "";
+    bool ok = gcry_kdf_derive(pass, password.size(), GCRY_KDF_PBKDF2, GCRY_MD_SHA256, salt.data(), salt.size(),
+                              iterations, key.size(), key.data()) == 0;
+    gcry_md_hd_t mac = nullptr;
+    ok = ok && gcry_md_open(&mac, GCRY_MD_SHA256, GCRY_MD_FLAG_HMAC) == 0;
+    if (ok) {
+        ok = gcry_md_setkey(mac, key.data(), key.size()) == 0;
+        gcry_md_write(mac, kCheckLabel.data(), kCheckLabel.size());
+        const unsigned char* digest = ok ? gcry_md_read(mac, GCRY_MD_SHA256) : nullptr;
+        if (digest) std::copy_n(digest, kCheckBytes, check.begin());
+        ok = ok && digest;
+    }
+    if (mac) gcry_md_close(mac);
+    crypto::wipe(key.data(), key.size());
+    return ok;
+}
+
+// Equal bytes, in a time that depends on the lengths only.
+bool sameInConstantTime(std::string_view a, std::string_view b) {
+    unsigned diff = a.size() == b.size() ? 0u : 1u;
+    const std::size_t n = std::max(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+        const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+        diff |= static_cast<unsigned>(x ^ y);
+    }
+    return diff == 0;
+}
+
+}  // namespace
+
+void setLoginIterations(int iterations) {
+    loginIterations = iterations < 1 ? kDefaultLoginIterations
+                                     : std::min<std::uint32_t>(static_cast<std::uint32_t>(iterations),
+                                                               kMaxLoginIterations);
+}
+
+std::string makeLoginVerifier(std::string_view password) {
+    Verifier v;
+    v.iterations = loginIterations;
+    if (!crypto::ready()) return {};
+    gcry_randomize(v.salt.data(), v.salt.size(), GCRY_STRONG_RANDOM);
+    if (!computeCheck(password, v.salt, v.iterations, v.check)) return {};
+    return std::string(kPrefix) + std::to_string(v.iterations) + "$" + base64(v.salt.data(), v.salt.size()) + "$" +
+           base64(v.check.data(), v.check.size());
+}
+
+bool isLoginVerifier(std::string_view stored) {
+    return parse(stored).has_value();
+}
+
+bool matchesLogin(std::string_view stored, std::string_view password) {
+    const auto v = parse(stored);
+    if (!v) return sameInConstantTime(stored, storedText(password, kStoreFieldLength));
+    std::array<std::uint8_t, kCheckBytes> check{};
+    const bool made = computeCheck(password, v->salt, v->iterations, check);
+    const bool same = made && sameInConstantTime(std::string_view(reinterpret_cast<const char*>(check.data()), kCheckBytes),
+                                                 std::string_view(reinterpret_cast<const char*>(v->check.data()), kCheckBytes));
+    crypto::wipe(check.data(), check.size());
+    return same;
+}
+
+WipedOnExit::~WipedOnExit() {
+    crypto::wipe(secret_.data(), secret_.size());
+}
+
+}  // namespace vorda::storage

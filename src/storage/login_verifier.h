@@ -1,0 +1,42 @@
+#pragma once
+// What data.edb keeps of the login password: a verifier, never the password.
+//
+//   $pbkdf2-sha256$<iterations>$<salt>$<check>
+//
+// salt: 16 random bytes, check: HMAC-SHA256 under the PBKDF2-HMAC-SHA256 key
+// of the password, both in unpadded base64; at most 90 bytes in all. Files
+// written before verifiers hold the password itself, as typed and cut to the
+// field's 100 bytes.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vorda::storage {
+
+// PBKDF2-SHA256 iterations of new verifiers.
+inline constexpr std::uint32_t kDefaultLoginIterations = 600'000;
+// Tests make cheap verifiers; values below 1 restore the default.
+void setLoginIterations(int iterations);
+
+// A verifier of password with a fresh salt; empty when the derivation failed.
+std::string makeLoginVerifier(std::string_view password);
+// Whether stored is a verifier (rather than a password stored as typed).
+bool isLoginVerifier(std::string_view stored);
+// Whether password is the one stored verifies, compared in constant time. A
+// password stored as typed matches the first 100 bytes of what is typed, as
+// those files always compared.
+bool matchesLogin(std::string_view stored, std::string_view password);
+
+// Wipes a typed password's bytes when it goes out of scope.
+class WipedOnExit {
+public:
+    explicit WipedOnExit(std::string& secret) : secret_(secret) {}
+    ~WipedOnExit();
+    WipedOnExit(const WipedOnExit&) = delete;
+    WipedOnExit& operator=(const WipedOnExit&) = delete;
+
+private:
+    std::string& secret_;
+};
+
+}  // namespace vorda::storage

@@ -1,0 +1,87 @@
+// What data.edb keeps of the login password: a verifier that takes exactly
+// the password it was made from, and the passwords stored as typed by files
+// from before verifiers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "storage/login_verifier.h"
+#include "support/run_directory.h"
+#include "text/gb18030.h"
+
+namespace vorda::storage {
+namespace {
+
+class LoginVerifierTest : public ::testing::Test {
+protected:
+    testing::MemoryRunDirectory dir;  // cheap derivations
+};
+
+TEST_F(LoginVerifierTest, AVerifierTakesItsPasswordAndNoOther) {
+    const std::string longPassword = std::string(100, 'x') + "tail";
+    const std::string passwords[] = {"pw1", GB("密码一二三"), "a", longPassword, std::string("\xF0\x9F\x94\x91")};
+    for (const std::string& password : passwords) {
+        SCOPED_TRACE(text::utf8FromGb(password));
+        const std::string v = makeLoginVerifier(password);
+        ASSERT_FALSE(v.empty());
+        EXPECT_TRUE(isLoginVerifier(v));
+        EXPECT_LE(v.size(), 100u) << "fits its field";
+        if (password.size() > 3) {
+            EXPECT_EQ(v.find(password), std::string::npos) << "holds no password";
+        }
+        EXPECT_TRUE(matchesLogin(v, password));
+        EXPECT_FALSE(matchesLogin(v, password + "x"));
+        EXPECT_FALSE(matchesLogin(v, password.substr(0, password.size() - 1)));
+        EXPECT_FALSE(matchesLogin(v, ""));
+    }
+    // Every byte counts: the first 100 bytes of a longer password are not it.
+    EXPECT_FALSE(matchesLogin(makeLoginVerifier(longPassword), longPassword.substr(0, 100)));
+    // A fresh salt each time.
+    EXPECT_NE(makeLoginVerifier("pw1"), makeLoginVerifier("pw1"));
+}
+
+TEST_F(LoginVerifierTest, ItKeepsTheIterationsItWasMadeWith) {
+    setLoginIterations(3);
+    const std::string v = makeLoginVerifier("pw1");
+    EXPECT_TRUE(v.starts_with("$pbkdf2-sha256$3$")) << v;
+    setLoginIterations(5);
+    EXPECT_TRUE(matchesLogin(v, "pw1"));
+    setLoginIterations(0);
+    EXPECT_TRUE(makeLoginVerifier("pw1").starts_with("$pbkdf2-sha256$600000$"));
+}
+
+// Anything that is not exactly a verifier is a password stored as typed, cut
+// to its field's 100 bytes when it was written.
+TEST_F(LoginVerifierTest, APasswordStoredAsTypedMatchesWhatItsFieldKept) {
+    setLoginIterations(7);
+    const std::string good = makeLoginVerifier("pw1");
+    const std::size_t saltAt = good.find('$', 16) + 1;
+    struct Case {
+        const char* what;
+        std::string stored;
+        std::string typed;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"plain", "pw1", "pw1", true},
+        {"plain, other", "pw1", "pw2", false},
+        {"plain, longer typed", "pw1", "pw12", false},
+        {"cut at 100 bytes", std::string(100, 'y'), std::string(130, 'y'), true},
+        {"cut before a character", std::string(99, 'y'), std::string(99, 'y') + GB("中"), true},
+        {"no iterations", "$pbkdf2-sha256$$" + good.substr(saltAt), "pw1", false},
+        {"leading zero", "$pbkdf2-sha256$07$" + good.substr(saltAt), "$pbkdf2-sha256$07$" + good.substr(saltAt), true},
+        {"salt one short", good.substr(0, saltAt) + good.substr(saltAt + 1), good.substr(0, saltAt) + good.substr(saltAt + 1), true},
+        {"bad character", good.substr(0, saltAt) + "!" + good.substr(saltAt + 1), "pw1", false},
+        {"trailing byte", good + "A", good + "A", true},
+        {"other scheme", "$argon2id$" + good.substr(15), "pw1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(isLoginVerifier(c.stored));
+        EXPECT_EQ(matchesLogin(c.stored, c.typed), c.matches);
+    }
+    EXPECT_TRUE(isLoginVerifier(good));
+}
+
+}  // namespace
+}  // namespace vorda::storage
