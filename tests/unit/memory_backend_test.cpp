@@ -268,7 +268,7 @@ TEST_F(MemoryBackendTest, ClipboardThatCannotBeOpenedKeepsItsText) {
 }
 
 TEST_F(MemoryBackendTest, ACopyIsTakenOffWhenItsTimeComesOnlyWhileItIsTheLastCopy) {
-    constexpr std::int64_t kForget = kClipboardForgetMs;
+    static constexpr std::int64_t kForget = kClipboardForgetMs;
     enum class Op { Copy, CopyElsewhere, Wait, Busy, Free };
     struct Step {
         Op op;

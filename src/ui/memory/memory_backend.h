@@ -308,6 +308,8 @@ private:
     void listPress(Node& list, int x, int y, SelectMode mode, bool keepSelectedRow);
     std::optional<Expectation> nextExpectation();
     Event pointerEvent(EventKind kind, ControlId c, int x, int y) const;
+    void endProgram();
+    bool forgetCopy();
 
     ControlId nextId_ = 1;
     std::map<ControlId, Node> nodes_;
@@ -323,9 +325,6 @@ private:
     std::vector<ShownMessage> shownMessages_;
     std::vector<FileDialogRequest> shownDialogs_;
     std::vector<std::string> failures_;
-
-    void endProgram();
-    bool forgetCopy();
 
     std::optional<std::string> clipboard_;
     bool clipboardAvailable_ = true;
