@@ -37,6 +37,9 @@ inline constexpr Color kBlack{0, 0, 0};
 // Every list row is this many pixels tall: dragging finds rows by it.
 inline constexpr int kRowPitch = 19;
 
+// How long a copied text stays on the clipboard (see setClipboardText).
+inline constexpr int kClipboardForgetMs = 12000;
+
 // A font given by character height and weight, GB2312 character set. height 0
 // means the system's default GUI font.
 struct Font {
@@ -229,6 +232,10 @@ public:
     // task-modal.
     virtual Answer messageBox(const std::string& text, const std::string& title, MessageKind kind) = 0;
     virtual std::optional<std::string> chooseFile(const FileDialogRequest& request) = 0;
+    // A copy does not stay: kClipboardForgetMs after it, and when the program
+    // ends, the backend empties the clipboard if it still holds that copy.
+    // Whatever was copied since is left alone; a later copy starts the time
+    // again. false when the clipboard cannot be opened.
     virtual bool setClipboardText(const std::string& text) = 0;
     // A notice that closes itself after the given time (the copy notice).
     virtual void timedNotice(const std::string& text, const std::string& title, int milliseconds) = 0;

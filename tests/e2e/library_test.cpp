@@ -1,9 +1,10 @@
 // The password library on its page: adding, updating, deleting (button,
-// Delete key, popup menu), searching, copying a field, and what survives a
-// restart; characters outside GBK, and a thousand entries counted, searched
-// and deleted at once.
+// Delete key, popup menu), searching, copying a field and the copy leaving the
+// clipboard again, and what survives a restart; characters outside GBK, and a
+// thousand entries counted, searched and deleted at once.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -93,6 +94,17 @@ protected:
     void select(const std::vector<int>& rows) {
         for (std::size_t i = 0; i < rows.size(); ++i) clickRow(*app_, page_.list, rows[i], i ? MK_CONTROL : 0);
         ASSERT_TRUE(waitFor([&] { return selectedRows(page_.list) == rows; }));
+    }
+    // Copies pw from the password box; `before` is the tick count just before
+    // the click.
+    void copyPassword(const std::wstring& pw, ULONGLONG& before) {
+        setText(page_.edits[3], pw);
+        HWND copy = controlIn(main_, page_.page, L"Button", kPasswordCopies[3]);
+        ASSERT_TRUE(copy);
+        before = GetTickCount64();
+        PostMessageW(copy, BM_CLICK, 0, 0);
+        ASSERT_TRUE(waitFor([&] { return clipboardText() == pw; })) << utf8(clipboardText().value_or(L"<none>"));
+        ASSERT_TRUE(waitFor([&] { return !app_->window(L"文本复制"); }));
     }
 
     App* app_ = nullptr;
@@ -290,6 +302,80 @@ TEST_F(LibraryTest, APasswordOutsideGbkSurvivesARestartAndACopy) {
     EXPECT_TRUE(waitFor([&] { return clipboardText() == password; }))
         << utf8(clipboardText().value_or(L"<none>"));
     EXPECT_TRUE(waitFor([&] { return !app_->window(L"文本复制"); }));
+}
+
+// The program takes its copy off the clipboard this long after it.
+constexpr ULONGLONG kForgetMs = 12000;
+
+TEST_F(LibraryTest, TheClipboardForgetsACopyTwelveSecondsLater) {
+    ULONGLONG copied = 0;
+    ASSERT_NO_FATAL_FAILURE(copyPassword(L"pw-忘记", copied));
+    EXPECT_TRUE(waitFor(clipboardEmpty, static_cast<DWORD>(kForgetMs) + kTimeout));
+    // Timer ticks may round a little either way.
+    EXPECT_GE(GetTickCount64() - copied, kForgetMs - 250) << "cleared too early";
+    EXPECT_TRUE(app_->running());
+}
+
+TEST_F(LibraryTest, WhatWasCopiedElsewhereSinceStaysOnTheClipboard) {
+    ULONGLONG copied = 0;
+    ASSERT_NO_FATAL_FAILURE(copyPassword(L"pw-留下", copied));
+    const std::wstring mine = L"别处复制的文本";
+    ASSERT_TRUE(putClipboardText(mine));
+    auto changed = [&] {
+        if (!IsClipboardFormatAvailable(CF_UNICODETEXT)) return true;
+        const auto t = clipboardText();  // nullopt: open elsewhere this moment
+        return t && *t != mine;
+    };
+    // Nothing is to happen: watch until the program's timer has surely fired.
+    const ULONGLONG until = copied + kForgetMs + 2000, now = GetTickCount64();
+    EXPECT_FALSE(waitFor(changed, static_cast<DWORD>(until > now ? until - now : 0), 50))
+        << utf8(clipboardText().value_or(L"<none>"));
+    // Nor does the program's end take it.
+    HWND close = control(main_, L"Button", kClose);
+    ASSERT_TRUE(close);
+    click(close);
+    EXPECT_TRUE(app_->waitExit());
+    EXPECT_EQ(clipboardText().value_or(L"<none>"), mine);
+}
+
+TEST_F(LibraryTest, TheProgramsEndTakesItsCopyOffTheClipboard) {
+    struct Way {
+        const char* what;
+        std::function<void()> end;
+    };
+    const Way ways[] = {
+        {"×",
+         [&] {
+             HWND close = control(main_, L"Button", kClose);
+             ASSERT_TRUE(close);
+             click(close);
+         }},
+        // Signing out turns automatic sign-in off: this way goes last.
+        {"sign-out, then LoginWindow closed",
+         [&] {
+             HWND signOut = control(main_, L"Button", kSignOut);
+             ASSERT_TRUE(signOut);
+             click(signOut);
+             auto login = waitLogin(*app_);
+             ASSERT_TRUE(login);
+             PostMessageW(login->window, WM_CLOSE, 0, 0);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        if (!app_->running()) {
+            app_->start();
+            main_ = app_->waitWindow(kMainTitle);
+            ASSERT_TRUE(main_);
+            ASSERT_NO_FATAL_FAILURE(findPage());
+        }
+        ULONGLONG copied = 0;
+        ASSERT_NO_FATAL_FAILURE(copyPassword(L"pw-结束", copied));
+        ASSERT_NO_FATAL_FAILURE(way.end());
+        EXPECT_TRUE(app_->waitExit());
+        EXPECT_TRUE(waitFor(clipboardEmpty));
+        EXPECT_LT(GetTickCount64() - copied, kForgetMs) << "too slow to tell the end from the timer";
+    }
 }
 
 // Names 批量0000 upward, one entry a line, in UTF-8 with LF line ends as

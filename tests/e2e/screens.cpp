@@ -1,5 +1,7 @@
 #include "screens.h"
 
+#include <cstring>
+
 namespace vorda::e2e {
 
 std::optional<LoginScreen> waitLogin(const App& app) {
@@ -82,6 +84,26 @@ std::optional<std::wstring> clipboardText() {
     }
     CloseClipboard();
     return result;
+}
+
+bool clipboardEmpty() { return CountClipboardFormats() == 0; }
+
+bool putClipboardText(const std::wstring& text) {
+    if (!waitFor([] { return OpenClipboard(nullptr) != FALSE; })) return false;
+    EmptyClipboard();
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    bool put = false;
+    if (g) {
+        if (void* p = GlobalLock(g)) {
+            std::memcpy(p, text.c_str(), bytes);
+            GlobalUnlock(g);
+            put = SetClipboardData(CF_UNICODETEXT, g) != nullptr;
+        }
+        if (!put) GlobalFree(g);
+    }
+    CloseClipboard();
+    return put;
 }
 
 }  // namespace vorda::e2e

@@ -90,6 +90,11 @@ void clickRow(const App& app, HWND list, int row, WPARAM keys = 0);
 
 // Plain text of the clipboard; nullopt when it holds none.
 std::optional<std::wstring> clipboardText();
+// Nothing at all is on the clipboard.
+bool clipboardEmpty();
+// Puts text on the clipboard as another program would; false when it stays
+// busy.
+bool putClipboardText(const std::wstring& text);
 
 }  // namespace vorda::e2e
 

@@ -4,6 +4,8 @@
 // unless they are meant to differ.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -485,6 +487,45 @@ TEST_F(LibraryEditingTest, CopyingAnEmptyBoxDoesNothingAndABusyClipboardStillGet
         expectScriptDone();
         EXPECT_EQ(ui.clipboard(), "before");
         ui.setClipboardAvailable(true);
+    }
+}
+
+TEST_F(LibraryEditingTest, ACopyLeavesTheClipboardWhenItsTimeComesOrTheProgramEndsUnlessSomethingElseWasCopied) {
+    const LibraryDescriptor* shownLib = nullptr;
+    struct Way {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Way ways[] = {
+        {"time", [&] { ui.advanceClock(1); }},
+        {"close button", [&] { ui.click(w().超级按钮2.id()); }},
+        {"Esc", [&] { ui.pressKey(editsOf(*shownLib)[0]->id(), ui::Key::Escape); }},
+        {"sign out, then LoginWindow closed",
+         [&] {
+             ui.click(w().注销按钮.id());
+             const ui::ControlId login = ui.findWindow(GB("Vorda登陆"));
+             ASSERT_NE(login, ui::kNoControl);
+             ui.closeWindow(login);
+         }},
+    };
+    for (const Lib& l : kLibs) {
+        const LibraryDescriptor& lib = l.get();
+        shownLib = &lib;
+        for (const Way& way : ways) {
+            for (bool elsewhere : {false, true}) {
+                SCOPED_TRACE(std::string(l.name) + ", " + way.what + (elsewhere ? ", something else copied" : ""));
+                start(lib, {});
+                ui.typeText(editsOf(lib)[0]->id(), "secret");
+                expectCopyNotice();
+                ui.click((w().*lib.copyButtons[0]).id());
+                expectScriptDone();
+                ui.advanceClock(ui::kClipboardForgetMs - 1);
+                ASSERT_EQ(ui.clipboard(), "secret");
+                if (elsewhere) ui.copyElsewhere("mine");
+                way.act();
+                EXPECT_EQ(ui.clipboard(), elsewhere ? std::optional<std::string>("mine") : std::nullopt);
+            }
+        }
     }
 }
 

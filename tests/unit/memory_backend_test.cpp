@@ -3,8 +3,10 @@
 // hit test) and must catch dialogs the test did not expect.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -263,6 +265,107 @@ TEST_F(MemoryBackendTest, ClipboardThatCannotBeOpenedKeepsItsText) {
     ui.setClipboardAvailable(false);
     EXPECT_FALSE(ui.setClipboardText("second"));
     EXPECT_EQ(ui.clipboard(), "first");
+}
+
+TEST_F(MemoryBackendTest, ACopyIsTakenOffWhenItsTimeComesOnlyWhileItIsTheLastCopy) {
+    static constexpr std::int64_t kForget = kClipboardForgetMs;
+    enum class Op { Copy, CopyElsewhere, Wait, Busy, Free };
+    struct Step {
+        Op op;
+        std::string text;  // Copy, CopyElsewhere
+        std::int64_t ms;   // Wait
+        std::optional<std::string> then;
+        std::optional<std::int64_t> clearIn;
+    };
+    const auto copy = [](const char* t) { return Step{Op::Copy, t, 0, t, kForget}; };
+    const auto wait = [](std::int64_t ms, std::optional<std::string> then, std::optional<std::int64_t> clearIn) {
+        return Step{Op::Wait, "", ms, std::move(then), clearIn};
+    };
+    const std::nullopt_t none = std::nullopt;
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"alone", {copy("pw"), wait(kForget - 1, "pw", 1), wait(1, none, none)}},
+        {"something else copied since",
+         {copy("pw"), wait(5000, "pw", kForget - 5000), {Op::CopyElsewhere, "mine", 0, "mine", kForget - 5000},
+          wait(kForget, "mine", none)}},
+        // Told apart by the sequence number, not by the text.
+        {"the same text copied elsewhere since",
+         {copy("pw"), {Op::CopyElsewhere, "pw", 0, "pw", kForget}, wait(kForget, "pw", none)}},
+        {"a second copy restarts the time",
+         {copy("a"), wait(8000, "a", kForget - 8000), copy("b"), wait(kForget - 1, "b", 1), wait(1, none, none)}},
+        {"copied again after something else",
+         {copy("a"), {Op::CopyElsewhere, "mine", 0, "mine", kForget}, wait(6000, "mine", kForget - 6000), copy("b"),
+          wait(kForget, none, none)}},
+        {"a copy that failed restarts nothing",
+         {copy("a"), wait(6000, "a", kForget - 6000), {Op::Busy, "", 0, "a", kForget - 6000},
+          {Op::Copy, "b", 0, "a", kForget - 6000}, {Op::Free, "", 0, "a", kForget - 6000},
+          wait(kForget - 6000, none, none)}},
+        {"busy when the time comes: the next moment",
+         {copy("a"), {Op::Busy, "", 0, "a", kForget}, wait(kForget, "a", 0), {Op::Free, "", 0, "a", 0},
+          wait(1, none, none)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryBackend b;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i));
+            const Step& s = c.steps[i];
+            switch (s.op) {
+                case Op::Copy: b.setClipboardText(s.text); break;
+                case Op::CopyElsewhere: b.copyElsewhere(s.text); break;
+                case Op::Wait: b.advanceClock(s.ms); break;
+                case Op::Busy: b.setClipboardAvailable(false); break;
+                case Op::Free: b.setClipboardAvailable(true); break;
+            }
+            EXPECT_EQ(b.clipboard(), s.then);
+            EXPECT_EQ(b.clipboardClearIn(), s.clearIn);
+        }
+    }
+}
+
+TEST_F(MemoryBackendTest, TheProgramsEndTakesItsCopyOffOnlyWhileItIsTheLastCopy) {
+    struct Way {
+        const char* what;
+        std::function<void(MemoryBackend&, ControlId)> end;
+        bool clears;  // when nothing else was copied
+    };
+    const Way ways[] = {
+        {"quit", [](MemoryBackend& b, ControlId) { b.quit(); }, true},
+        {"last window closed", [](MemoryBackend& b, ControlId w) { b.closeWindow(w); }, true},
+        {"last window destroyed in a handler",
+         [](MemoryBackend& b, ControlId w) { b.runHandler([&] { b.destroyWindow(w); }); }, true},
+        // A new run of the program: the old one was killed, its timer with it.
+        {"killed", [](MemoryBackend& b, ControlId) { b.reset(); }, false},
+    };
+    for (const Way& way : ways) {
+        for (bool elsewhere : {false, true}) {
+            SCOPED_TRACE(std::string(way.what) + (elsewhere ? ", something else copied since" : ""));
+            MemoryBackend b;
+            const ControlId w = b.createWindow(sampleForm());
+            b.showWindow(w);
+            ASSERT_TRUE(b.setClipboardText("pw"));
+            b.advanceClock(1000);
+            if (elsewhere) b.copyElsewhere("pw");  // the same text, copied by someone else
+            way.end(b, w);
+            EXPECT_EQ(b.clipboard(), way.clears && !elsewhere ? std::nullopt : std::optional<std::string>("pw"));
+            EXPECT_EQ(b.clipboardClearIn(), std::nullopt);
+            b.advanceClock(kClipboardForgetMs);
+            EXPECT_EQ(b.clipboard(), way.clears && !elsewhere ? std::nullopt : std::optional<std::string>("pw"));
+        }
+    }
+}
+
+TEST_F(MemoryBackendTest, ClosingOneOfTwoWindowsLeavesTheCopy) {
+    const ControlId first = open("First");
+    open("Second");
+    ASSERT_TRUE(ui.setClipboardText("pw"));
+    ui.closeWindow(first);
+    EXPECT_FALSE(ui.ended());
+    EXPECT_EQ(ui.clipboard(), "pw");
+    EXPECT_EQ(ui.clipboardClearIn(), kClipboardForgetMs);
 }
 
 }  // namespace

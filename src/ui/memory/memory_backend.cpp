@@ -43,7 +43,7 @@ bool sameRequest(const FileDialogRequest& a, const FileDialogRequest& b) {
 }  // namespace
 
 MemoryBackend::MemoryBackend() = default;
-MemoryBackend::~MemoryBackend() = default;
+MemoryBackend::~MemoryBackend() { endProgram(); }
 
 // --- internals -------------------------------------------------------------
 
@@ -104,7 +104,25 @@ void MemoryBackend::destroyNow(ControlId window) {
         if (focused_ == id) focused_ = kNoControl;
         if (openMenu_ && openMenu_->menu == id) openMenu_.reset();
     }
-    if (windows_.empty()) ended_ = true;
+    if (windows_.empty()) endProgram();
+}
+
+void MemoryBackend::endProgram() {
+    ended_ = true;
+    forgetCopy();
+    pendingClear_.reset();
+}
+
+// false while the clipboard cannot be opened and may still hold our copy.
+bool MemoryBackend::forgetCopy() {
+    if (!pendingClear_) return true;
+    if (clipboardSequence_ == pendingClear_->sequence) {
+        if (!clipboardAvailable_) return false;
+        clipboard_.reset();
+        ++clipboardSequence_;
+    }
+    pendingClear_.reset();
+    return true;
 }
 
 void MemoryBackend::flushDestroyed() {
@@ -259,7 +277,7 @@ void MemoryBackend::minimizeWindow(ControlId window) {
     if (live(window, "minimizeWindow")) windows_.at(window).minimized = true;
 }
 
-void MemoryBackend::quit() { ended_ = true; }
+void MemoryBackend::quit() { endProgram(); }
 
 void MemoryBackend::keepWithWindow(ControlId window, std::shared_ptr<void> data) {
     if (live(window, "keepWithWindow")) windows_.at(window).kept.push_back(std::move(data));
@@ -598,7 +616,24 @@ std::optional<std::string> MemoryBackend::chooseFile(const FileDialogRequest& re
 bool MemoryBackend::setClipboardText(const std::string& text) {
     if (!clipboardAvailable_) return false;
     clipboard_ = text;
+    ++clipboardSequence_;
+    pendingClear_ = PendingClear{clipboardSequence_, now_ + kClipboardForgetMs};
     return true;
+}
+
+void MemoryBackend::copyElsewhere(const std::string& text) {
+    clipboard_ = text;
+    ++clipboardSequence_;
+}
+
+std::optional<std::int64_t> MemoryBackend::clipboardClearIn() const {
+    if (!pendingClear_) return std::nullopt;
+    return std::max<std::int64_t>(pendingClear_->due - now_, 0);
+}
+
+void MemoryBackend::advanceClock(std::int64_t milliseconds) {
+    now_ += milliseconds;
+    if (pendingClear_ && pendingClear_->due <= now_) forgetCopy();
 }
 
 void MemoryBackend::timedNotice(const std::string& text, const std::string& title, int milliseconds) {
@@ -628,6 +663,7 @@ void MemoryBackend::reset() {
     pendingDestroy_.clear();
     handlerDepth_ = 0;
     ended_ = false;
+    pendingClear_.reset();
     focused_ = kNoControl;
     openMenu_.reset();
     script_.clear();

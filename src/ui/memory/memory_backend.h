@@ -23,6 +23,12 @@
 //   an item (the item's event then runs as a handler of its own) or dismisses it.
 // - Message boxes do not move the keyboard focus.
 // - A control's text ends at its first zero byte, as a Win32 window text does.
+// - Time stands still until a test advances it (advanceClock). The clipboard
+//   counts its changes as the system's sequence number does; the program's
+//   copy is taken off when its time comes or the program ends (quit() or its
+//   last window gone), only while the count still says it is the last change.
+//   reset() drops a pending clear, as a killed program would.
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -218,8 +224,19 @@ public:
 
     // --- Clipboard ---------------------------------------------------------
     std::optional<std::string> clipboard() const { return clipboard_; }
-    // false: the clipboard cannot be opened; setClipboardText fails.
+    // false: the clipboard cannot be opened; setClipboardText fails, and a
+    // clear that is due waits until the next advanceClock (or is given up
+    // when the program ends).
     void setClipboardAvailable(bool available) { clipboardAvailable_ = available; }
+    // Changes of the clipboard's contents so far.
+    std::uint32_t clipboardSequence() const { return clipboardSequence_; }
+    // Another program copies text.
+    void copyElsewhere(const std::string& text);
+    // Milliseconds until the program's copy is to be taken off; nullopt when
+    // no clear is pending.
+    std::optional<std::int64_t> clipboardClearIn() const;
+    // Time passes; a clear whose time has come runs.
+    void advanceClock(std::int64_t milliseconds);
 
 private:
     // What a list keeps of a row besides its cells.
@@ -291,6 +308,8 @@ private:
     void listPress(Node& list, int x, int y, SelectMode mode, bool keepSelectedRow);
     std::optional<Expectation> nextExpectation();
     Event pointerEvent(EventKind kind, ControlId c, int x, int y) const;
+    void endProgram();
+    bool forgetCopy();
 
     ControlId nextId_ = 1;
     std::map<ControlId, Node> nodes_;
@@ -309,6 +328,13 @@ private:
 
     std::optional<std::string> clipboard_;
     bool clipboardAvailable_ = true;
+    std::uint32_t clipboardSequence_ = 0;
+    std::int64_t now_ = 0;  // milliseconds
+    struct PendingClear {
+        std::uint32_t sequence = 0;  // right after the copy
+        std::int64_t due = 0;
+    };
+    std::optional<PendingClear> pendingClear_;
 };
 
 }  // namespace vorda::ui

@@ -81,6 +81,10 @@ Win32Backend::~Win32Backend() {
     }
     for (HWND h : tops)
         if (IsWindow(h)) DestroyWindow(h);
+    // A copy must not outlive the program; another one may hold the clipboard
+    // open for a moment.
+    KillTimer(messageWindow_, kClipboardTimer);
+    for (int tries = 0; tries < 10 && !forgetCopy(); ++tries) Sleep(20);
     if (messageWindow_) DestroyWindow(messageWindow_);
     for (auto& [key, f] : fonts_) DeleteObject(f);
     for (auto& [key, b] : brushes_) DeleteObject(b);
@@ -767,6 +771,11 @@ LRESULT Win32Backend::onMessageWindow(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_TIMER:
             if (wp == kNoticeTimer) {
                 closeNotice();
+                return 0;
+            }
+            if (wp == kClipboardTimer) {
+                KillTimer(messageWindow_, kClipboardTimer);
+                if (!forgetCopy()) SetTimer(messageWindow_, kClipboardTimer, kClipboardRetryMs, nullptr);
                 return 0;
             }
             break;

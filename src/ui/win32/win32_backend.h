@@ -196,6 +196,7 @@ private:
     bool handleTab(const MSG& msg);
     bool handleEscape(const MSG& msg);
     void closeNotice();
+    bool forgetCopy();
 
     // Surfaces and the pointer.
     bool movesWindow(const Node& n);
@@ -234,6 +235,9 @@ private:
     std::map<COLORREF, HBRUSH> brushes_;
     std::map<std::tuple<std::string, int, int, COLORREF>, HBITMAP> pictures_;
     std::optional<std::wstring> noticeTitle_;  // title of the timed notice on screen
+    // The clipboard's sequence number right after our last copy, while that
+    // copy is still to be taken off.
+    std::optional<DWORD> copySequence_;
 };
 
 }  // namespace vorda::ui

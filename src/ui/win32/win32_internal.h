@@ -47,7 +47,10 @@ enum : UINT {
     kMsgListRightClick = WM_APP + 3,  // wParam: list id
 };
 
-enum : UINT_PTR { kNoticeTimer = 1 };
+enum : UINT_PTR { kNoticeTimer = 1, kClipboardTimer = 2 };
+
+// A clear that finds the clipboard open elsewhere tries again this soon.
+constexpr UINT kClipboardRetryMs = 200;
 
 
 constexpr wchar_t kWindowClass[] = L"VordaWindow";

@@ -115,6 +115,23 @@ bool Win32Backend::setClipboardText(const std::string& text) {
     putClipboard(RegisterClipboardFormatW(L"CanIncludeInClipboardHistory"), &no, sizeof(no));
     putClipboard(RegisterClipboardFormatW(L"CanUploadToCloudClipboard"), &no, sizeof(no));
     CloseClipboard();
+    copySequence_ = GetClipboardSequenceNumber();
+    SetTimer(messageWindow_, kClipboardTimer, static_cast<UINT>(kClipboardForgetMs), nullptr);
+    return true;
+}
+
+// false while the clipboard is open elsewhere and may still hold our copy.
+bool Win32Backend::forgetCopy() {
+    if (!copySequence_) return true;
+    if (GetClipboardSequenceNumber() != *copySequence_) {
+        copySequence_.reset();
+        return true;
+    }
+    if (!OpenClipboard(messageWindow_)) return false;
+    // Nobody can copy while we hold it open: this check is the last word.
+    if (GetClipboardSequenceNumber() == *copySequence_) EmptyClipboard();
+    CloseClipboard();
+    copySequence_.reset();
     return true;
 }
 
