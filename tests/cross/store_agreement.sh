@@ -15,3 +15,7 @@ echo "native store opens in the Windows build"
 wine "$windows" write "$(winpath "$dir/windows-written")"
 "$native" check "$dir/windows-written"
 echo "Windows store opens in the native build"
+
+# What the access password alone reads, the same from either build.
+diff <("$native" dump "$dir/native-written") <(wine "$windows" dump "$(winpath "$dir/native-written")" | tr -d '\r')
+echo "both builds dump the same texts"
