@@ -145,6 +145,8 @@ ui::FormSpec loginWindowForm() {
     f.y = 50;
     f.width = 352;
     f.height = 254;
+    // The design gives the whole window, frame and title bar included.
+    f.outerSize = true;
     f.controls = {VORDA_LOGIN_WINDOW_CONTROLS(VORDA_FORM_SPEC)};
     return f;
 }

@@ -86,7 +86,8 @@ struct ControlSpec {
 struct FormSpec {
     std::string title;
     int x = 0, y = 0;              // ignored when centred
-    int width = 0, height = 0;     // client size
+    int width = 0, height = 0;     // client size, or the whole window's when outerSize
+    bool outerSize = false;        // the frame comes out of width and height
     bool centred = false;
     bool frameless = false;        // no border, title bar or system buttons
     bool closeOnEscape = false;

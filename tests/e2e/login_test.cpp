@@ -41,10 +41,21 @@ TEST_F(LoginTest, ControlsStandWhereTheFormPutsThem) {
     App& app = start();
     auto login = waitLogin(app);
     ASSERT_TRUE(login);
+    RECT outer;
+    GetWindowRect(login->window, &outer);
+    EXPECT_EQ(outer.left, 50);
+    EXPECT_EQ(outer.top, 50);
+    EXPECT_EQ(outer.right - outer.left, 352) << "the frame is part of the designed width";
+    EXPECT_EQ(outer.bottom - outer.top, 254) << "the frame is part of the designed height";
+    // The client area is what the frame leaves, and every control keeps its
+    // designed place in it.
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(login->window, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(login->window, GWL_EXSTYLE)));
     RECT client;
     GetClientRect(login->window, &client);
-    EXPECT_EQ(client.right, 352);
-    EXPECT_EQ(client.bottom, 254);
+    EXPECT_EQ(client.right, 352 - (frame.right - frame.left));
+    EXPECT_EQ(client.bottom, 254 - (frame.bottom - frame.top));
 
     struct Expected {
         const wchar_t* cls;

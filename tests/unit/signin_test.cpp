@@ -152,6 +152,7 @@ TEST(LoginWindowForm, FollowsTheDesign) {
     EXPECT_EQ(f.y, 50);
     EXPECT_EQ(f.width, 352);
     EXPECT_EQ(f.height, 254);
+    EXPECT_TRUE(f.outerSize) << "352 x 254 is the whole window, frame included";
     EXPECT_FALSE(f.centred);
     EXPECT_FALSE(f.frameless);
 

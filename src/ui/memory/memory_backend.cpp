@@ -185,6 +185,12 @@ ControlId MemoryBackend::createWindow(const FormSpec& form) {
     w.rect.height = form.height;
     w.rect.left = form.centred ? (kScreenWidth - form.width) / 2 : form.x;
     w.rect.top = form.centred ? (kScreenHeight - form.height) / 2 : form.y;
+    if (form.outerSize && !form.frameless) {
+        w.rect.left += kFrameBorder;
+        w.rect.top += kFrameBorder + kCaptionHeight;
+        w.rect.width -= 2 * kFrameBorder;
+        w.rect.height -= 2 * kFrameBorder + kCaptionHeight;
+    }
 
     WindowState& state = windows_[id];
     state.form = form;

@@ -10,7 +10,9 @@
 //
 // Model, so that tests and the Win32 backend agree:
 // - The screen is kScreenWidth x kScreenHeight; a centred window sits in its
-//   middle. A window's rect is its client area on the screen.
+//   middle. A window's rect is its client area on the screen. A form whose
+//   size is outer loses kFrameBorder on each side and kCaptionHeight at the
+//   top to its frame (unless frameless); other forms give the client size.
 // - visible() is a control's own flag; a window is invisible until shown.
 // - List views have no header offset: row r covers client y in
 //   [r * kRowHeight, (r + 1) * kRowHeight), the first row is always at the top
@@ -41,6 +43,8 @@ public:
     static constexpr int kScreenWidth = 1920;
     static constexpr int kScreenHeight = 1080;
     static constexpr int kRowHeight = kRowPitch;
+    static constexpr int kFrameBorder = 3;
+    static constexpr int kCaptionHeight = 19;
     // textWidth: a single-byte character is narrow, any other wide.
     static constexpr int kNarrowCharWidth = 8;
     static constexpr int kWideCharWidth = 16;

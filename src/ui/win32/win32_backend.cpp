@@ -156,7 +156,7 @@ ControlId Win32Backend::createWindow(const FormSpec& form) {
 
     const DWORD style = windowStyle(form);
     RECT r{0, 0, form.width, form.height};
-    AdjustWindowRectEx(&r, style, FALSE, kWindowExStyle);
+    if (!form.outerSize) AdjustWindowRectEx(&r, style, FALSE, kWindowExStyle);
     const int outerW = r.right - r.left, outerH = r.bottom - r.top;
     int x = form.x, y = form.y;
     if (form.centred) {
