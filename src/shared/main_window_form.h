@@ -1,8 +1,9 @@
 #pragma once
 // MainWindow's form, declared once: VORDA_MAIN_WINDOW_CONTROLS lists its
-// controls in the order of creation, which is their z-order and tab order, in
-// the lines of ui/form.h. The handles below, their binding and mainWindowForm()
-// are expanded from it. Its traits and colours are resolved where the form is
+// controls in the order of creation, which is their z-order, in the lines of
+// ui/form.h. The handles below, their binding and mainWindowForm() are expanded
+// from it; the tab order is a list of its own (tabOrder() in
+// main_window_form.cpp). Its traits and colours are resolved where the form is
 // built, in main_window_form.cpp: those of ui::form, ui::palette and the form's
 // own (sidebarText, sidebarTitle, pageLink).
 #include "ui/form.h"

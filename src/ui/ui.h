@@ -93,7 +93,18 @@ struct FormSpec {
     bool closeOnEscape = false;
     std::optional<Color> background;
     std::vector<ControlSpec> controls;  // parents before their children
+    // Names of controls in the order Tab visits them; the controls it leaves
+    // out follow in the order of creation.
+    std::vector<std::string> tabOrder;
 };
+
+// The kinds Tab stops at (when visible).
+inline bool takesTab(Kind k) {
+    return k == Kind::Edit || k == Kind::Button || k == Kind::CheckBox || k == Kind::ListView;
+}
+
+// The form's tab stops by name, in the order Tab visits them.
+std::vector<std::string> tabSequence(const FormSpec& form);
 
 enum class EventKind {
     Click,       // buttons; list views: a left click after the selection has settled

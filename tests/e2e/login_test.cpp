@@ -173,6 +173,27 @@ TEST_F(LoginTest, RightCredentialsOpenMainWindow) {
     EXPECT_TRUE(app.waitNoWindow(kLoginTitle));
 }
 
+// Enter in either box is a click on the button, whichever its caption.
+TEST_F(LoginTest, EnterRegistersAndSignsIn) {
+    App& app = start();
+    auto login = waitLogin(app);
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(waitFor([&] { return text(login->button) == kRegister; }));
+    setText(login->userName, L"alice");
+    setText(login->password, L"secret");
+    postKey(login->userName, VK_RETURN);
+    ASSERT_TRUE(app.waitWindow(kMainTitle)) << "Enter in the name box did not register";
+
+    restart(app);
+    login = waitLogin(app);
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(waitFor([&] { return text(login->button) == kSignIn; }));
+    setText(login->password, L"secret");
+    postKey(login->password, VK_RETURN);
+    EXPECT_TRUE(app.waitWindow(kMainTitle)) << "Enter in the password box did not sign in";
+    EXPECT_TRUE(app.waitNoWindow(kLoginTitle));
+}
+
 TEST_F(LoginTest, TickedAutomaticSignInSkipsLoginWindowAtTheNextStart) {
     App& app = start();
     registerAccount(app, L"alice", L"secret", true);

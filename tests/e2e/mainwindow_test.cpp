@@ -91,6 +91,31 @@ TEST_F(MainWindowTest, LinksAndTheSettingsButtonChangePages) {
     }
 }
 
+// Typing after a Tab goes to the next box: the page's edit boxes in reading
+// order, then its buttons, the search box and the list, then the sidebar and
+// the top bar, and round again.
+TEST_F(MainWindowTest, TabVisitsThePasswordPagesBoxesThenItsButtons) {
+    auto page = libraryPage(main_, false);
+    ASSERT_TRUE(page);
+    std::vector<HWND> expected(std::begin(page->edits), std::end(page->edits));
+    for (const Box& b : kPasswordCopies) expected.push_back(controlIn(main_, page->page, L"Button", b));
+    for (HWND h : {page->addOrUpdate, page->remove, page->searchBox, page->list}) expected.push_back(h);
+    for (const Box& b : {kSignOut, kMinimize, kClose}) expected.push_back(control(main_, L"Button", b));
+    for (HWND h : expected) ASSERT_TRUE(h);
+
+    postMouse(expected.front(), WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+    postMouse(expected.front(), WM_LBUTTONUP, 5, 5, 0);
+    ASSERT_TRUE(waitFor([&] { return focusOf(main_) == expected.front(); }));
+    for (std::size_t i = 1; i <= expected.size(); ++i) {
+        HWND from = focusOf(main_);
+        HWND next = expected[i % expected.size()];
+        postKey(from, VK_TAB);
+        EXPECT_TRUE(waitFor([&] { return focusOf(main_) == next; }))
+            << "stop " << i << ": at " << utf8(className(focusOf(main_))) << " '" << utf8(text(focusOf(main_)))
+            << "'";
+    }
+}
+
 TEST_F(MainWindowTest, SignOutReturnsToLoginWithAutomaticSignInOff) {
     HWND signOut = control(main_, L"Button", kSignOut);
     ASSERT_TRUE(signOut);

@@ -277,6 +277,54 @@ TEST_F(SigninTest, SignInRejectsAnythingButTheExactAccount) {
     EXPECT_EQ(bytes(storage::kDataFile), before);
 }
 
+// Enter in either box does what a click on the button does, whichever caption
+// it has; any other key does nothing.
+TEST_F(SigninTest, EnterInEitherBoxActsAsTheButton) {
+    struct Case {
+        const char* what;
+        bool registered;
+        bool inPassword;
+    };
+    const Case cases[] = {
+        {"registration, Enter in the name box", false, false},
+        {"registration, Enter in the password box", false, true},
+        {"sign-in, Enter in the name box", true, false},
+        {"sign-in, Enter in the password box", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::MemoryRunDirectory fresh;
+        if (c.registered) {
+            seedData({account("Alice", "pw1")});
+            seedDataEx();
+        }
+        program.start();
+        LoginWindow w = login();
+        ASSERT_EQ(u8(w.初始登录.text()), c.registered ? "登录" : "注册");
+        ui.typeText(w.编辑框1.id(), "Alice");
+        ui.typeText(w.编辑框2.id(), "pw1");
+        const ui::ControlId box = c.inPassword ? w.编辑框2.id() : w.编辑框1.id();
+        for (ui::Key other : {ui::Key::Other, ui::Key::Delete}) ui.pressKey(box, other);
+        expectStillAtLogin();
+        ui.pressKey(box, ui::Key::Enter);
+        expectHandedOver();
+        EXPECT_EQ(dataRows(), (Rows{account("Alice", "pw1")}));
+        restartProgram();
+    }
+}
+
+TEST_F(SigninTest, EnterWithWrongCredentialsGivesTheButtonsMessage) {
+    seedData({account("Alice", "pw1")});
+    seedDataEx();
+    program.start();
+    LoginWindow w = login();
+    ui.typeText(w.编辑框2.id(), "wrong");
+    ui.expectMessage(GB("账号或密码错误"), GB("信息："), ui::MessageKind::Ok);
+    ui.pressKey(w.编辑框2.id(), ui::Key::Enter);
+    expectScriptDone();
+    expectStillAtLogin();
+}
+
 TEST_F(SigninTest, StartWithAnAccountShowsTheNameAndAnEmptyPassword) {
     seedData({account("Alice", "pw1")});
     seedDataEx();

@@ -135,6 +135,7 @@ public:
     // What keepWithWindow kept for a live window, in order; empty otherwise.
     std::vector<std::shared_ptr<void>> keptWith(ControlId window) const;
     bool minimized(ControlId window) const;
+    ControlId focused() const { return focused_; }  // kNoControl when none
 
     const FormSpec& form(ControlId window) const;
     const ControlSpec& desc(ControlId c) const;  // as designed; windows have none
@@ -167,8 +168,10 @@ public:
     // Focuses the edit and replaces its text as typing over a selection would.
     void typeText(ControlId edit, const std::string& text);
     // Focus to c, then KeyDown and KeyUp on it; Esc then closes c's window
-    // when its form says closeOnEscape.
+    // when its form says closeOnEscape. Tab raises no event: it moves the
+    // focus to the window's next reachable tab stop (tabSequence), round.
     void pressKey(ControlId c, Key key);
+    void pressShiftTab(ControlId c);  // Tab backwards
     // The user moves the keyboard focus (tab or click).
     void focus(ControlId c);
     // The close box (or Alt+F4): the window is destroyed.
@@ -291,6 +294,7 @@ private:
     void destroyNow(ControlId window);
     void flushDestroyed();
     void moveFocus(ControlId to);
+    void tabFrom(ControlId c, bool back);
     bool userCanReach(ControlId c, const char* action);
     void listPress(Node& list, int x, int y, SelectMode mode, bool keepSelectedRow);
     std::optional<Expectation> nextExpectation();
