@@ -50,7 +50,7 @@ enum class Kind {
     Label,          // transparent background
     LinkLabel,      // normal and hover text colour; raises LeftDown
     PictureBox,     // background colour and an optional picture; moves the window
-    PictureButton,  // a picture that raises Click; hand pointer
+    PictureButton,  // a picture that raises Click; hand pointer; its text names it, never drawn
     Button,         // push button; hand pointer
     Edit,           // single line
     CheckBox,
