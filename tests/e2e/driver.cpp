@@ -189,6 +189,7 @@ void parseArguments(int& argc, wchar_t** argv) {
         {L"--vorda-exe=", &Settings::vordaExe},
         {L"--probe-exe=", &Settings::probeExe},
         {L"--screenshot-dir=", &Settings::screenshotDir},
+        {L"--readonly-folder=", &Settings::readOnlyFolder},
     };
     int out = 1;
     for (int i = 1; i < argc; ++i) {
@@ -225,7 +226,9 @@ std::string utf8(const std::wstring& w) {
 
 // --- App -------------------------------------------------------------------
 
-App::App(const std::wstring& exe) : dir_(freshDirectory()) {
+App::App(const std::wstring& exe) : App(exe, freshDirectory()) {}
+
+App::App(const std::wstring& exe, const std::wstring& dir) : dir_(dir), ownDir_(dir) {
     const std::size_t slash = exe.find_last_of(L"\\/");
     exeName_ = slash == std::wstring::npos ? exe : exe.substr(slash + 1);
     CopyFileW(exe.c_str(), path(exeName_).c_str(), FALSE);
@@ -233,7 +236,7 @@ App::App(const std::wstring& exe) : dir_(freshDirectory()) {
 
 App::~App() {
     kill();
-    if (!keep_) removeTree(dir_);
+    if (!keep_) removeTree(ownDir_);
 }
 
 void App::start() {

@@ -40,8 +40,8 @@ public:
     bool writeAll(const std::string& p, std::string_view bytes) override {
         return !refuseWrites && inner_.writeAll(p, bytes);
     }
-    bool replace(const std::string& from, const std::string& to) override {
-        return !refuseWrites && inner_.replace(from, to);
+    platform::ReplaceResult replace(const std::string& from, const std::string& to) override {
+        return refuseWrites ? platform::ReplaceResult::Failed : inner_.replace(from, to);
     }
     bool remove(const std::string& p) override { return !refuseWrites && inner_.remove(p); }
     bool setAttributes(const std::string& p, std::uint32_t a) override {
