@@ -13,7 +13,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libgcrypt20-dev libgtest-dev googletest libbenchmark-dev
   mingw-w64 libgcrypt-mingw-w64-dev
-  wine wine64 xvfb xauth x11-utils xdotool imagemagick fonts-wqy-microhei locales)
+  wine wine64 fonts-wine xvfb xauth x11-utils xdotool imagemagick fonts-wqy-microhei locales)
 
 say() { printf '\n== %s\n' "$*"; }
 
@@ -82,7 +82,10 @@ build_program() {
 # again next time.
 wine_setup() {
   export LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8
-  [ -f "$WINEPREFIX/.vorda-ready" ] && return 0
+  if [ -f "$WINEPREFIX/.vorda-ready" ]; then
+    add_marlett
+    return 0
+  fi
   say "creating the Wine prefix $WINEPREFIX (a minute or two, once)"
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
@@ -99,6 +102,7 @@ wine_setup() {
   kill "$ticker" 2>/dev/null || true
   wait "$ticker" 2>/dev/null || true
   if ((ok)) && [ -f "$WINEPREFIX/system.reg" ] && [ -f "$WINEPREFIX/user.reg" ]; then
+    add_marlett
     touch "$WINEPREFIX/.vorda-ready"
     rm -f "$log"
     echo "   done in $((SECONDS - started)) s"
@@ -106,6 +110,17 @@ wine_setup() {
     tail -n 20 "$log" >&2
     die "creating the Wine prefix failed (the whole log: $log)"
   fi
+}
+
+# Caption buttons and message boxes draw their symbols with Marlett. Debian's
+# Wine 8 looks for fonts in the prefix's Fonts folder and fontconfig's
+# folders, not in /usr/share/wine/fonts where fonts-wine puts it: without a
+# copy, the letters 0, 1 and r stand in for the symbols.
+add_marlett() {
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  [ -f "$fonts/marlett.ttf" ] && return 0
+  mkdir -p "$fonts"
+  cp /usr/share/wine/fonts/marlett.ttf "$fonts/marlett.ttf"
 }
 
 # Starts a virtual display when none is there; sets DISPLAY and VORDA_XVFB_PID.

@@ -1,5 +1,6 @@
 // vorda.exe as Windows reads it before running it: its version resource and
-// the Windows versions its manifest declares.
+// the Windows versions its manifest declares; and the Marlett font its caption
+// buttons and message boxes draw their symbols with.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,6 +61,25 @@ TEST(ProgramFileTest, ManifestDeclaresWindows7To11) {
     for (const auto& [name, id] : systems)
         EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"") + id + "\"/>"), std::string::npos) << name;
     EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+}
+
+// Without Marlett, Wine draws the letters 0, 1 and r in place of the caption
+// buttons' symbols (scripts/common.sh puts it into the prefix).
+TEST(ProgramFileTest, MarlettIsThereForCaptionButtonsAndMessageBoxes) {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    wcscpy(wanted.lfFaceName, L"Marlett");
+    bool found = false;
+    HDC dc = GetDC(nullptr);
+    EnumFontFamiliesExW(
+        dc, &wanted,
+        [](const LOGFONTW* f, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
+            *reinterpret_cast<bool*>(found) = std::wstring(f->lfFaceName) == L"Marlett";
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, dc);
+    EXPECT_TRUE(found) << "no Marlett font in this Wine prefix";
 }
 
 }  // namespace
