@@ -244,12 +244,21 @@ void App::start() {
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     const std::wstring exe = path(exeName_);
-    std::wstring commandLine = L"\"" + exe + L"\"";
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.c_str(), &si,
-                        &pi_))
+    // Right after a kill, Wine may refuse to start the same file for a moment.
+    DWORD error = 0;
+    const bool started = waitFor([&] {
+        std::wstring commandLine = L"\"" + exe + L"\"";
+        if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.c_str(), &si,
+                           &pi_))
+            return true;
+        error = GetLastError();
         pi_ = {};
-    else
+        return false;
+    });
+    if (started)
         WaitForInputIdle(pi_.hProcess, kTimeout);
+    else
+        fprintf(stderr, "cannot start %s: error %lu\n", utf8(exe).c_str(), error);
 }
 
 void App::kill() {
