@@ -135,7 +135,8 @@ Library& library(int entries) {
 double rewriteAndRead(const std::string& path, const std::string& bytes, std::string& back) {
     platform::FileSystem& fs = platform::fileSystem();
     const auto start = Clock::now();
-    const bool ok = fs.writeAll(path + ".tmp", bytes) && fs.replace(path + ".tmp", path) && fs.readAll(path, back);
+    const bool ok = fs.writeAll(path + ".tmp", bytes) && fs.replace(path + ".tmp", path) == platform::ReplaceResult::Done &&
+                    fs.readAll(path, back);
     const std::chrono::duration<double> took = Clock::now() - start;
     return ok ? took.count() : -1;
 }

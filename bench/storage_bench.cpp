@@ -184,7 +184,7 @@ void BM_FloorRewrite(benchmark::State& state) {
     const std::string path = directory().file("floor-" + std::to_string(state.range(0)) + ".bin");
     for (auto _ : state) {
         if (!platform::fileSystem().writeAll(path + ".tmp", bytes) ||
-            !platform::fileSystem().replace(path + ".tmp", path))
+            platform::fileSystem().replace(path + ".tmp", path) != platform::ReplaceResult::Done)
             state.SkipWithError("write failed");
     }
     state.counters["file_bytes"] = static_cast<double>(bytes.size());

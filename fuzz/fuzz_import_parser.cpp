@@ -48,13 +48,13 @@ public:
         files[path] = std::string(bytes);
         return true;
     }
-    bool replace(const std::string& from, const std::string& to) override {
+    platform::ReplaceResult replace(const std::string& from, const std::string& to) override {
         auto it = files.find(from);
-        if (it == files.end()) return false;
+        if (it == files.end()) return platform::ReplaceResult::Failed;
         std::string moved = std::move(it->second);
         files.erase(it);
         files[to] = std::move(moved);
-        return true;
+        return platform::ReplaceResult::Done;
     }
     bool remove(const std::string& path) override { return files.erase(path) != 0; }
     bool setAttributes(const std::string&, std::uint32_t) override { return true; }

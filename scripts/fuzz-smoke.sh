@@ -9,7 +9,7 @@ targets=$(ls "$VORDA_ROOT"/fuzz/*.cpp 2>/dev/null || true)
 say "fuzz targets (${seconds}s smoke run each)"
 CC=clang CXX=clang++ cmake -S "$VORDA_ROOT" -B "$VORDA_ROOT/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVORDA_FUZZ=ON -DVORDA_SANITIZE=ON >/dev/null
-cmake --build "$VORDA_ROOT/build/fuzz" -j"$(nproc)" >/dev/null
+cmake --build "$VORDA_ROOT/build/fuzz" -j"$(nproc)"
 for src in $targets; do
   name=$(basename "$src" .cpp)
   corpus="$VORDA_ROOT/build/fuzz/corpus-$name"

@@ -9,11 +9,25 @@
 
 namespace vorda::platform {
 
-// Held while alive; the lock is released on destruction.
+// Held while alive; the lock is released on destruction. Where the lock file
+// cannot be created or opened for writing because the folder or medium is
+// read-only, the lock holds nothing and says readOnly: no change can be
+// written there, so the files may still be read but never replaced.
 class FileLock {
 public:
     virtual ~FileLock() = default;
+    virtual bool readOnly() const { return false; }
 };
+
+// What tryLock gives where nothing can be written.
+class ReadOnlyLock : public FileLock {
+public:
+    bool readOnly() const override { return true; }
+};
+
+// What replace did. InUse: another process has one of the files open (a
+// sharing violation on Windows), which passes once it lets go.
+enum class ReplaceResult { Done, InUse, Failed };
 
 // File attribute bits with their Windows values.
 enum : std::uint32_t {
@@ -37,12 +51,13 @@ public:
     // Creates or empties the file, writes the bytes and flushes them to the disk.
     virtual bool writeAll(const std::string& path, std::string_view bytes) = 0;
     // Puts `from` in the place of `to` in one atomic, durable step.
-    virtual bool replace(const std::string& from, const std::string& to) = 0;
+    virtual ReplaceResult replace(const std::string& from, const std::string& to) = 0;
     virtual bool remove(const std::string& path) = 0;
     virtual bool setAttributes(const std::string& path, std::uint32_t attributes) = 0;
     virtual std::optional<std::uint32_t> attributes(const std::string& path) = 0;
     // An exclusive lock on a lock file (created when missing) between processes
-    // and within this one; nullptr when somebody else holds it.
+    // and within this one; nullptr when somebody else holds it (or it cannot
+    // be had for another reason); a ReadOnlyLock in a read-only folder.
     virtual std::unique_ptr<FileLock> tryLock(const std::string& path) = 0;
 };
 

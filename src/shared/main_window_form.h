@@ -1,8 +1,9 @@
 #pragma once
 // MainWindow's form, declared once: VORDA_MAIN_WINDOW_CONTROLS lists its
-// controls in the order of creation, which is their z-order and tab order, in
-// the lines of ui/form.h. The handles below, their binding and mainWindowForm()
-// are expanded from it. Its traits and colours are resolved where the form is
+// controls in the order of creation, which is their z-order, in the lines of
+// ui/form.h. The handles below, their binding and mainWindowForm() are expanded
+// from it; the tab order is a list of its own (tabOrder() in
+// main_window_form.cpp). Its traits and colours are resolved where the form is
 // built, in main_window_form.cpp: those of ui::form, ui::palette and the form's
 // own (sidebarText, sidebarTitle, pageLink).
 #include "ui/form.h"
@@ -37,7 +38,7 @@ inline constexpr LibraryFieldPlace kLibraryFieldPlaces[] = {
     X(Button, add, page, 73, 112, 88, 31, "新增/更改项")                                             \
     X(Button, remove, page, 184, 111, 88, 31, "删除选中项")                                          \
     X(Edit, search, page, 399, 114, 145, 25, "搜索项目")                                             \
-    X(PictureButton, searchIcon, page, 546, 115, 20, 20, "", picture("search"))                      \
+    X(PictureButton, searchIcon, page, 546, 115, 20, 20, "搜索", picture("search"))                  \
     X(ListView, list, page, 8, top, 632, height, "", __VA_ARGS__)
 
 // The custom library's fields: a name and five columns titled in data.edb.
@@ -65,10 +66,10 @@ inline constexpr LibraryFieldPlace kLibraryFieldPlaces[] = {
     X(PictureBox, 图片框5, "图片框3", 51, 144, 16, 16, "", picture("user"))                                \
     X(Label, 透明标签2, "图片框3", 72, 142, 48, 24, "用户名", sidebarText)                                 \
     X(Button, 注销按钮, "图片框3", 15, 168, 160, 40, "注销")                                               \
-    X(PictureButton, 图形按钮3, "图片框3", 38, 222, 32, 32, "", picture("import"))                         \
+    X(PictureButton, 图形按钮3, "图片框3", 38, 222, 32, 32, "导入", picture("import"))                     \
     X(ShapeFrame, 外形框3, "图片框3", 94, 215, 1, 40, "", background(kWhite))                              \
-    X(PictureButton, 图形按钮2, "图片框3", 118, 222, 32, 32, "", picture("export"))                        \
-    X(PictureButton, 图形按钮1, "图片框3", 79, 262, 32, 32, "", picture("settings"))                       \
+    X(PictureButton, 图形按钮2, "图片框3", 118, 222, 32, 32, "导出", picture("export"))                    \
+    X(PictureButton, 图形按钮1, "图片框3", 79, 262, 32, 32, "设置", picture("settings"))                   \
     X(Label, 透明标签19, "图片框3", 16, 320, 96, 24, "密码库已存 ", sidebarText)                           \
     X(Label, 透明标签4, "图片框3", 104, 319, 24, 24, "1", sidebarText)                                     \
     X(Label, 透明标签21, "图片框3", 128, 320, 48, 24, "条记录", sidebarText)                               \

@@ -147,6 +147,8 @@ ui::FormSpec loginWindowForm() {
     f.y = 50;
     f.width = 352;
     f.height = 254;
+    // The design gives the whole window, frame and title bar included.
+    f.outerSize = true;
     f.controls = {VORDA_LOGIN_WINDOW_CONTROLS(VORDA_FORM_SPEC)};
     return f;
 }
@@ -169,6 +171,11 @@ void openLoginWindow(shared::Program& program) {
     b.keepWithWindow(window, state);
     LoginState* s = state.get();
     s->w.初始登录.on(ui::EventKind::Click, [s](const ui::Event&) { registerOrSignIn(*s); });
+    // Enter in either box is a click on the button, whatever its caption.
+    for (const ui::Edit* box : {&s->w.编辑框1, &s->w.编辑框2})
+        box->on(ui::EventKind::KeyDown, [s](const ui::Event& e) {
+            if (e.key == ui::Key::Enter) registerOrSignIn(*s);
+        });
     b.runHandler([s] { prepareLoginWindow(*s); });
     if (!s->handedOver) s->w.window.show();
 }

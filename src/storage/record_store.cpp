@@ -21,6 +21,7 @@ using format::Cell;
 using format::StoreContent;
 
 std::chrono::milliseconds lockWait = kDefaultLockWait;
+std::chrono::milliseconds replaceWait = kDefaultReplaceWait;
 std::string runDirectoryOverride;
 
 // Texts written while a store is open. Blocks never move, so cells may point
@@ -179,6 +180,18 @@ std::unique_ptr<platform::FileLock> lockStore(const std::string& path) {
     }
 }
 
+// A virus scanner, an indexer or a cloud folder opens files for a moment all
+// the time; a swap they block is tried again for a while.
+bool replaceSoon(platform::FileSystem& fs, const std::string& from, const std::string& to) {
+    const auto deadline = std::chrono::steady_clock::now() + replaceWait;
+    for (;;) {
+        const platform::ReplaceResult r = fs.replace(from, to);
+        if (r != platform::ReplaceResult::InUse) return r == platform::ReplaceResult::Done;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 // Writes content as the whole new file at path: a temp file beside it, flushed,
 // then swapped in. The old file is never touched unless the swap succeeds.
 bool commit(const std::string& path, const StoreContent& content, const std::string& password,
@@ -208,7 +221,7 @@ bool commit(const std::string& path, const StoreContent& content, const std::str
 
     platform::FileSystem& fs = platform::fileSystem();
     const std::string temp = path + ".tmp";
-    const bool written = fs.writeAll(temp, bytes) && fs.replace(temp, path);
+    const bool written = fs.writeAll(temp, bytes) && replaceSoon(fs, temp, path);
     if (!written) fs.remove(temp);
     spares.giveBytes(std::move(bytes));
     return written;
@@ -262,11 +275,15 @@ void setLockWait(std::chrono::milliseconds wait) {
     lockWait = wait;
 }
 
+void setReplaceWait(std::chrono::milliseconds wait) {
+    replaceWait = wait;
+}
+
 bool RecordStore::create(const std::string& path, const std::vector<FieldDefinition>& fields) {
     if (path.empty() || !format::validSchema(fields) || !crypto::ready()) return false;
     if (openHere(pathKey(path))) return false;
     auto lock = lockStore(path);
-    if (!lock) return false;
+    if (!lock || lock->readOnly()) return false;
     StoreContent content;
     content.fields = fields;
     std::array<std::uint8_t, format::kSaltSize> salt;
@@ -324,7 +341,10 @@ bool RecordStore::setPassword(const std::string& password) {
 bool RecordStore::close() {
     if (!open_) return true;
     const std::unique_ptr<Open> store = std::move(open_);
-    return !store->dirty || commit(store->path, store->content, store->password, store->salt, store->iterations);
+    if (!store->dirty) return true;
+    // Opened in a read-only folder: the file stays as it is.
+    if (store->lock->readOnly()) return false;
+    return commit(store->path, store->content, store->password, store->salt, store->iterations);
 }
 
 std::vector<FieldDefinition> RecordStore::fields() const {

@@ -4,6 +4,9 @@
 // changes are kept in memory and reach the disk only by close(), as one atomic
 // replacement of the whole file. Destroying a store without close() abandons
 // its changes and releases the file. A file is open at most once in a process.
+// In a read-only folder a file opens for reading only: close() then fails for
+// any change and leaves the file as it is. A commit another process blocks
+// for a moment (a sharing violation) is tried again for a while.
 #include <cstdint>
 #include <memory>
 #include <optional>

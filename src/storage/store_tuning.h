@@ -16,4 +16,9 @@ int kdfIterationsForNewFiles();
 inline constexpr std::chrono::milliseconds kDefaultLockWait{1000};
 void setLockWait(std::chrono::milliseconds wait);
 
+// How long a commit keeps trying to swap its file in while another process
+// has the store file open.
+inline constexpr std::chrono::milliseconds kDefaultReplaceWait{2000};
+void setReplaceWait(std::chrono::milliseconds wait);
+
 }  // namespace vorda::storage

@@ -53,7 +53,7 @@ enum class Kind {
     Label,          // transparent background
     LinkLabel,      // normal and hover text colour; raises LeftDown
     PictureBox,     // background colour and an optional picture; moves the window
-    PictureButton,  // a picture that raises Click; hand pointer
+    PictureButton,  // a picture that raises Click; hand pointer; its text names it, never drawn
     Button,         // push button; hand pointer
     Edit,           // single line
     CheckBox,
@@ -89,13 +89,25 @@ struct ControlSpec {
 struct FormSpec {
     std::string title;
     int x = 0, y = 0;              // ignored when centred
-    int width = 0, height = 0;     // client size
+    int width = 0, height = 0;     // client size, or the whole window's when outerSize
+    bool outerSize = false;        // the frame comes out of width and height
     bool centred = false;
     bool frameless = false;        // no border, title bar or system buttons
     bool closeOnEscape = false;
     std::optional<Color> background;
     std::vector<ControlSpec> controls;  // parents before their children
+    // Names of controls in the order Tab visits them; the controls it leaves
+    // out follow in the order of creation.
+    std::vector<std::string> tabOrder;
 };
+
+// The kinds Tab stops at (when visible).
+inline bool takesTab(Kind k) {
+    return k == Kind::Edit || k == Kind::Button || k == Kind::CheckBox || k == Kind::ListView;
+}
+
+// The form's tab stops by name, in the order Tab visits them.
+std::vector<std::string> tabSequence(const FormSpec& form);
 
 enum class EventKind {
     Click,       // buttons; list views: a left click after the selection has settled

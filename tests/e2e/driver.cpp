@@ -189,6 +189,7 @@ void parseArguments(int& argc, wchar_t** argv) {
         {L"--vorda-exe=", &Settings::vordaExe},
         {L"--probe-exe=", &Settings::probeExe},
         {L"--screenshot-dir=", &Settings::screenshotDir},
+        {L"--readonly-folder=", &Settings::readOnlyFolder},
     };
     int out = 1;
     for (int i = 1; i < argc; ++i) {
@@ -225,7 +226,9 @@ std::string utf8(const std::wstring& w) {
 
 // --- App -------------------------------------------------------------------
 
-App::App(const std::wstring& exe) : dir_(freshDirectory()) {
+App::App(const std::wstring& exe) : App(exe, freshDirectory()) {}
+
+App::App(const std::wstring& exe, const std::wstring& dir) : dir_(dir), ownDir_(dir) {
     const std::size_t slash = exe.find_last_of(L"\\/");
     exeName_ = slash == std::wstring::npos ? exe : exe.substr(slash + 1);
     CopyFileW(exe.c_str(), path(exeName_).c_str(), FALSE);
@@ -233,7 +236,7 @@ App::App(const std::wstring& exe) : dir_(freshDirectory()) {
 
 App::~App() {
     kill();
-    if (!keep_) removeTree(dir_);
+    if (!keep_) removeTree(ownDir_);
 }
 
 void App::start() {
@@ -241,12 +244,21 @@ void App::start() {
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     const std::wstring exe = path(exeName_);
-    std::wstring commandLine = L"\"" + exe + L"\"";
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.c_str(), &si,
-                        &pi_))
+    // Right after a kill, Wine may refuse to start the same file for a moment.
+    DWORD error = 0;
+    const bool started = waitFor([&] {
+        std::wstring commandLine = L"\"" + exe + L"\"";
+        if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.c_str(), &si,
+                           &pi_))
+            return true;
+        error = GetLastError();
         pi_ = {};
-    else
+        return false;
+    });
+    if (started)
         WaitForInputIdle(pi_.hProcess, kTimeout);
+    else
+        fprintf(stderr, "cannot start %s: error %lu\n", utf8(exe).c_str(), error);
 }
 
 void App::kill() {

@@ -18,6 +18,9 @@ struct Settings {
     std::wstring vordaExe;       // --vorda-exe=
     std::wstring probeExe;       // --probe-exe=
     std::wstring screenshotDir;  // --screenshot-dir= (optional)
+    // --readonly-folder= (optional): a folder whose rw\ is writable and whose
+    // ro\ shows the same files read-only.
+    std::wstring readOnlyFolder;
 };
 Settings& settings();
 // Takes our options out of argv (after GoogleTest has taken its own). Unix
@@ -50,11 +53,16 @@ class App {
 public:
     // Copies exe into a new empty directory; start() runs it from there.
     explicit App(const std::wstring& exe);
+    // The same in dir, which must exist and be empty.
+    App(const std::wstring& exe, const std::wstring& dir);
     ~App();  // ends the program; removes the directory unless keepDirectory()
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
     void start();
+    // From now on starts the program from dir, which shows the same files at
+    // another path; path() and fileExists() look there too.
+    void runFrom(const std::wstring& dir) { dir_ = dir; }
     void kill();
     bool running() const;
     bool waitExit(DWORD timeoutMs = kTimeout);  // true when the program ended by itself
@@ -75,7 +83,7 @@ public:
     std::optional<MessageBoxSeen> waitMessageBox(DWORD timeoutMs = kTimeout) const;
 
 private:
-    std::wstring exeName_, dir_;
+    std::wstring exeName_, dir_, ownDir_;
     PROCESS_INFORMATION pi_{};
     bool keep_ = false;
 };

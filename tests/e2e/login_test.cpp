@@ -41,10 +41,21 @@ TEST_F(LoginTest, ControlsStandWhereTheFormPutsThem) {
     App& app = start();
     auto login = waitLogin(app);
     ASSERT_TRUE(login);
+    RECT outer;
+    GetWindowRect(login->window, &outer);
+    EXPECT_EQ(outer.left, 50);
+    EXPECT_EQ(outer.top, 50);
+    EXPECT_EQ(outer.right - outer.left, 352) << "the frame is part of the designed width";
+    EXPECT_EQ(outer.bottom - outer.top, 254) << "the frame is part of the designed height";
+    // The client area is what the frame leaves, and every control keeps its
+    // designed place in it.
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(login->window, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(login->window, GWL_EXSTYLE)));
     RECT client;
     GetClientRect(login->window, &client);
-    EXPECT_EQ(client.right, 352);
-    EXPECT_EQ(client.bottom, 254);
+    EXPECT_EQ(client.right, 352 - (frame.right - frame.left));
+    EXPECT_EQ(client.bottom, 254 - (frame.bottom - frame.top));
 
     struct Expected {
         const wchar_t* cls;
@@ -159,6 +170,27 @@ TEST_F(LoginTest, RightCredentialsOpenMainWindow) {
     ASSERT_TRUE(waitFor([&] { return text(login->button) == kSignIn; }));
     submit(*login, L"alice", L"secret", false);
     EXPECT_TRUE(app.waitWindow(kMainTitle));
+    EXPECT_TRUE(app.waitNoWindow(kLoginTitle));
+}
+
+// Enter in either box is a click on the button, whichever its caption.
+TEST_F(LoginTest, EnterRegistersAndSignsIn) {
+    App& app = start();
+    auto login = waitLogin(app);
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(waitFor([&] { return text(login->button) == kRegister; }));
+    setText(login->userName, L"alice");
+    setText(login->password, L"secret");
+    postKey(login->userName, VK_RETURN);
+    ASSERT_TRUE(app.waitWindow(kMainTitle)) << "Enter in the name box did not register";
+
+    restart(app);
+    login = waitLogin(app);
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(waitFor([&] { return text(login->button) == kSignIn; }));
+    setText(login->password, L"secret");
+    postKey(login->password, VK_RETURN);
+    EXPECT_TRUE(app.waitWindow(kMainTitle)) << "Enter in the password box did not sign in";
     EXPECT_TRUE(app.waitNoWindow(kLoginTitle));
 }
 

@@ -91,6 +91,68 @@ TEST_F(MainWindowTest, LinksAndTheSettingsButtonChangePages) {
     }
 }
 
+// Typing after a Tab goes to the next box: the page's edit boxes in reading
+// order, then its buttons, the search box and the list, then the sidebar and
+// the top bar, and round again.
+TEST_F(MainWindowTest, TabVisitsThePasswordPagesBoxesThenItsButtons) {
+    auto page = libraryPage(main_, false);
+    ASSERT_TRUE(page);
+    std::vector<HWND> expected(std::begin(page->edits), std::end(page->edits));
+    for (const Box& b : kPasswordCopies) expected.push_back(controlIn(main_, page->page, L"Button", b));
+    for (HWND h : {page->addOrUpdate, page->remove, page->searchBox, page->list}) expected.push_back(h);
+    for (const Box& b : {kSignOut, kMinimize, kClose}) expected.push_back(control(main_, L"Button", b));
+    for (HWND h : expected) ASSERT_TRUE(h);
+
+    postMouse(expected.front(), WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+    postMouse(expected.front(), WM_LBUTTONUP, 5, 5, 0);
+    ASSERT_TRUE(waitFor([&] { return focusOf(main_) == expected.front(); }));
+    for (std::size_t i = 1; i <= expected.size(); ++i) {
+        HWND from = focusOf(main_);
+        HWND next = expected[i % expected.size()];
+        postKey(from, VK_TAB);
+        EXPECT_TRUE(waitFor([&] { return focusOf(main_) == next; }))
+            << "stop " << i << ": at " << utf8(className(focusOf(main_))) << " '" << utf8(text(focusOf(main_)))
+            << "'";
+    }
+}
+
+// What a screen reader says of a control drawn by the program is its window
+// text: the caption it shows, and for a picture button what it does.
+TEST_F(MainWindowTest, SelfDrawnControlsCarryTheirNames) {
+    struct Named {
+        HWND parent;
+        const wchar_t* cls;
+        Box box;
+        const wchar_t* name;
+    };
+    const Named table[] = {
+        {main_, L"Button", kSignOut, L"注销"},
+        {main_, L"Button", kImportButton, L"导入"},
+        {main_, L"Button", kExportButton, L"导出"},
+        {main_, L"Button", kSettingsButton, L"设置"},
+        {passwordPage_, L"Button", kSearchButton, L"搜索"},
+        {customPage_, L"Button", kSearchButton, L"搜索"},
+        {main_, L"VordaLabel", kCustomLink, L"自定义库"},
+        {main_, L"VordaLabel", kPasswordLink, L"密码库"},
+        {main_, L"VordaLabel", {33, 2, 121, 24}, L"欢迎使用Vorda"},
+        {main_, L"VordaLabel", {16, 320, 96, 24}, L"密码库已存 "},
+        {main_, L"VordaLabel", {128, 320, 48, 24}, L"条记录"},
+        {passwordPage_, L"VordaLabel", {200, 71, 61, 24}, L"项目名"},
+        {passwordPage_, L"VordaLabel", {511, 72, 61, 24}, L"地址"},
+    };
+    for (const Named& n : table) {
+        HWND h = controlIn(main_, n.parent, n.cls, n.box);
+        ASSERT_TRUE(h) << utf8(n.name) << ": no " << utf8(n.cls) << " at " << n.box.x << "," << n.box.y;
+        EXPECT_EQ(text(h), n.name);
+    }
+    // Every picture button (owner-drawn) has a name.
+    for (HWND h : controls(main_, L"Button"))
+        if ((GetWindowLongW(h, GWL_STYLE) & BS_TYPEMASK) == BS_OWNERDRAW) {
+            const Box b = boxOf(main_, h);
+            EXPECT_NE(text(h), L"") << "picture button at " << b.x << "," << b.y;
+        }
+}
+
 TEST_F(MainWindowTest, SignOutReturnsToLoginWithAutomaticSignInOff) {
     HWND signOut = control(main_, L"Button", kSignOut);
     ASSERT_TRUE(signOut);

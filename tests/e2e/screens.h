@@ -43,6 +43,7 @@ inline constexpr Box kSettingsButton{79, 262, 32, 32};
 inline constexpr Box kImportButton{38, 222, 32, 32};
 inline constexpr Box kExportButton{118, 222, 32, 32};
 inline constexpr Box kSignOut{15, 168, 160, 40};
+inline constexpr Box kMinimize{781, 9, 24, 24};
 inline constexpr Box kClose{813, 8, 24, 24};
 // Each count stands on the row whose caption names its library.
 inline constexpr Box kCustomCount{104, 368, 24, 24};    // on the "自定义库已存 " row

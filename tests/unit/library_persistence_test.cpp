@@ -356,3 +356,55 @@ TEST_F(LibraryPersistenceTest, ARefusedNameOfAnAppendedRowSaysFailedAndGoesOn) {
 
 }  // namespace
 }  // namespace vorda::libraries
+
+namespace vorda::libraries {
+namespace {
+
+// A program folder nothing can be written to (a read-only share or medium):
+// signing in, browsing, searching, copying and exporting elsewhere work; a
+// change is refused with the message of any failed write, and no file of the
+// folder changes.
+TEST_F(LibraryPersistenceTest, InAReadOnlyFolderEverythingButChangesWorks) {
+    writeStores(entries(2, 6), entries(2, 5));
+    dir.fs().setReadOnlyFolder(dir.path());
+    const auto paths = dir.fs().paths();
+    const auto data = fileBytes(storage::kDataFile), dataEx = fileBytes(storage::kDataExFile);
+
+    signInThroughLogin("Alice", "pw1");
+    std::string lastExport;
+    for (const Lib& l : kLibs) {
+        SCOPED_TRACE(l.name);
+        const LibraryDescriptor& lib = l.get();
+        showPage(lib);
+        EXPECT_EQ(rowsOf(listOf(lib), lib.dataFields), entries(2, lib.dataFields));
+
+        ui.typeText((w().*lib.searchBox).id(), "e1.0");
+        ui.pressKey((w().*lib.searchBox).id(), ui::Key::Enter);
+        EXPECT_EQ(listOf(lib).selectedRows(), std::vector<int>{1});
+
+        ui.clickRow(listOf(lib).id(), 0);
+        ui.expectNotice(GB("      已复制项目到剪贴板！"), GB("文本复制"), 200);
+        ui.click((w().*lib.copyButtons[1]).id());
+        EXPECT_EQ(ui.clipboard(), "e0.1");
+
+        const std::string exported = "C:\\out\\" + std::string(l.name);
+        ui.expectFileDialog({true, storage::runDirectory(), GB("文本文档（*.txt）|*.txt"), lastExport}, exported);
+        lastExport = exported;
+        ui.expectMessage(GB("导出成功"), GB("信息："), ui::MessageKind::Ok);
+        ui.click(w().图形按钮2.id());
+        expectScriptDone();
+        EXPECT_TRUE(dir.fs().get(exported + ".txt"));
+
+        addEntry(lib, "new", [&] { expectCannotWrite(lib.storeFile); });
+        expectScriptDone();
+        EXPECT_EQ(rowsOf(listOf(lib), lib.dataFields), entries(2, lib.dataFields));
+    }
+    EXPECT_EQ(fileBytes(storage::kDataFile), data);
+    EXPECT_EQ(fileBytes(storage::kDataExFile), dataEx);
+    auto now = dir.fs().paths();
+    std::erase_if(now, [](const std::string& p) { return p.starts_with("C:\\out\\"); });
+    EXPECT_EQ(now, paths);
+}
+
+}  // namespace
+}  // namespace vorda::libraries

@@ -67,6 +67,66 @@ TEST_F(MainWindowNavigationTest, LinksAndTheSettingsButtonSwitchPages) {
     }
 }
 
+// Text typed after a Tab lands in the next box: each page's edit boxes come in
+// reading order, then its buttons, the search box and the list, then the
+// sidebar and top bar; Tab goes round, Shift+Tab the other way.
+TEST_F(MainWindowNavigationTest, TabVisitsAPagesBoxesBeforeItsButtons) {
+    writeStores({{"c0"}}, {{"p0"}});
+    openMain();
+    const std::vector<std::string> common = {"注销按钮", "超级按钮1", "超级按钮2"};
+    struct Case {
+        const char* what;
+        const ui::Control* link;
+        std::vector<std::string> stops;
+    };
+    const Case cases[] = {
+        {"custom library", &w().超级链接框1,
+         {"编辑框1", "编辑框2", "编辑框3", "编辑框4", "编辑框5", "编辑框6", "超级按钮5", "超级按钮7", "超级按钮3",
+          "超级按钮8", "超级按钮6", "超级按钮9", "超级按钮4", "超级按钮10", "编辑框7", "超级列表框1"}},
+        {"password library", &w().超级链接框2,
+         {"编辑1", "编辑2", "编辑3", "编辑4", "编辑5", "超级按钮13", "超级按钮14", "超级按钮15", "超级按钮16",
+          "超级按钮17", "超级按钮18", "超级按钮19", "编辑6", "超级列表框2"}},
+        {"settings", &w().图形按钮1,
+         {"编辑框17", "编辑框16", "编辑框9", "编辑框10", "编辑框11", "编辑框12", "编辑框13", "超级按钮12",
+          "超级按钮11", "超级按钮21"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.click(c.link->id());
+        std::vector<std::string> expected = c.stops;
+        expected.insert(expected.end(), common.begin(), common.end());
+        ui.focus(control(expected.front()));
+
+        std::vector<std::string> forward;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            forward.push_back(ui.desc(ui.focused()).name);
+            ui.pressKey(ui.focused(), ui::Key::Tab);
+        }
+        EXPECT_EQ(forward, expected);
+        EXPECT_EQ(ui.desc(ui.focused()).name, expected.front()) << "Tab goes round";
+
+        std::vector<std::string> backward;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ui.pressShiftTab(ui.focused());
+            backward.push_back(ui.desc(ui.focused()).name);
+        }
+        EXPECT_EQ(backward, std::vector<std::string>(expected.rbegin(), expected.rend()));
+    }
+}
+
+// Tab raises no key event: the search box's Enter and the list's Delete are
+// the only keys the handlers act on, and a Tab out of the search box leaves
+// the list as it was.
+TEST_F(MainWindowNavigationTest, TabOutOfTheSearchBoxDoesNotSearch) {
+    writeStores({}, {{"p0"}, {"p1"}});
+    openMain();
+    ui.typeText(w().编辑6.id(), "p1");
+    ui.pressKey(w().编辑6.id(), ui::Key::Tab);
+    EXPECT_TRUE(w().超级列表框2.hasFocus());
+    EXPECT_TRUE(w().超级列表框2.selectedRows().empty());
+    EXPECT_EQ(w().超级列表框2.rowCount(), 2);
+}
+
 TEST_F(MainWindowNavigationTest, ShowingAPageLeavesThePagesAsTheyWere) {
     writeStores({{"c0"}, {"c1"}}, {{"p0"}, {"p1"}, {"p2"}});
     openMain();

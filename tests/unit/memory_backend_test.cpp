@@ -260,6 +260,30 @@ TEST_F(MemoryBackendTest, EscapeClosesOnlyWindowsThatAskForIt) {
     EXPECT_FALSE(ui.ended());
 }
 
+// The form's tab order first, then the stops it leaves out in creation order;
+// only reachable edits, buttons, check boxes and lists; no key event.
+TEST_F(MemoryBackendTest, TabFollowsTheFormsOrderOverReachableStops) {
+    FormSpec f = sampleForm();
+    f.tabOrder = {"list", "edit2", "pages", "nameless", "edit2"};
+    const ControlId w = ui.createWindow(f);
+    ui.showWindow(w);
+    EXPECT_EQ(tabSequence(f), (std::vector<std::string>{"list", "edit2", "edit1", "button", "check", "onPage1"}));
+
+    std::vector<Key> keys;
+    ui.on(at(w, "edit2"), EventKind::KeyDown, [&](const Event& e) { keys.push_back(e.key); });
+    std::vector<std::string> visited;
+    ui.focus(at(w, "list"));
+    for (int i = 0; i < 6; ++i) {
+        visited.push_back(ui.desc(ui.focused()).name);
+        ui.pressKey(ui.focused(), Key::Tab);
+    }
+    // onPage1 is on the page not shown.
+    EXPECT_EQ(visited, (std::vector<std::string>{"list", "edit2", "edit1", "button", "check", "list"}));
+    EXPECT_TRUE(keys.empty());
+    ui.pressShiftTab(at(w, "list"));
+    EXPECT_EQ(ui.desc(ui.focused()).name, "check");
+}
+
 TEST_F(MemoryBackendTest, ClipboardThatCannotBeOpenedKeepsItsText) {
     EXPECT_TRUE(ui.setClipboardText("first"));
     ui.setClipboardAvailable(false);

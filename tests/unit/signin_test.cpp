@@ -41,8 +41,8 @@ public:
     bool writeAll(const std::string& p, std::string_view bytes) override {
         return !refuseWrites && inner_.writeAll(p, bytes);
     }
-    bool replace(const std::string& from, const std::string& to) override {
-        return !refuseWrites && inner_.replace(from, to);
+    platform::ReplaceResult replace(const std::string& from, const std::string& to) override {
+        return refuseWrites ? platform::ReplaceResult::Failed : inner_.replace(from, to);
     }
     bool remove(const std::string& p) override { return !refuseWrites && inner_.remove(p); }
     bool setAttributes(const std::string& p, std::uint32_t a) override {
@@ -153,6 +153,7 @@ TEST(LoginWindowForm, FollowsTheDesign) {
     EXPECT_EQ(f.y, 50);
     EXPECT_EQ(f.width, 352);
     EXPECT_EQ(f.height, 254);
+    EXPECT_TRUE(f.outerSize) << "352 x 254 is the whole window, frame included";
     EXPECT_FALSE(f.centred);
     EXPECT_FALSE(f.frameless);
 
@@ -275,6 +276,54 @@ TEST_F(SigninTest, SignInRejectsAnythingButTheExactAccount) {
         EXPECT_EQ(login().编辑框2.text(), password);
     }
     EXPECT_EQ(bytes(storage::kDataFile), before);
+}
+
+// Enter in either box does what a click on the button does, whichever caption
+// it has; any other key does nothing.
+TEST_F(SigninTest, EnterInEitherBoxActsAsTheButton) {
+    struct Case {
+        const char* what;
+        bool registered;
+        bool inPassword;
+    };
+    const Case cases[] = {
+        {"registration, Enter in the name box", false, false},
+        {"registration, Enter in the password box", false, true},
+        {"sign-in, Enter in the name box", true, false},
+        {"sign-in, Enter in the password box", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::MemoryRunDirectory fresh;
+        if (c.registered) {
+            seedData({account("Alice", "pw1")});
+            seedDataEx();
+        }
+        program.start();
+        LoginWindow w = login();
+        ASSERT_EQ(u8(w.初始登录.text()), c.registered ? "登录" : "注册");
+        ui.typeText(w.编辑框1.id(), "Alice");
+        ui.typeText(w.编辑框2.id(), "pw1");
+        const ui::ControlId box = c.inPassword ? w.编辑框2.id() : w.编辑框1.id();
+        for (ui::Key other : {ui::Key::Other, ui::Key::Delete}) ui.pressKey(box, other);
+        expectStillAtLogin();
+        ui.pressKey(box, ui::Key::Enter);
+        expectHandedOver();
+        EXPECT_EQ(dataRows(), (Rows{account("Alice", "pw1")}));
+        restartProgram();
+    }
+}
+
+TEST_F(SigninTest, EnterWithWrongCredentialsGivesTheButtonsMessage) {
+    seedData({account("Alice", "pw1")});
+    seedDataEx();
+    program.start();
+    LoginWindow w = login();
+    ui.typeText(w.编辑框2.id(), "wrong");
+    ui.expectMessage(GB("账号或密码错误"), GB("信息："), ui::MessageKind::Ok);
+    ui.pressKey(w.编辑框2.id(), ui::Key::Enter);
+    expectScriptDone();
+    expectStillAtLogin();
 }
 
 TEST_F(SigninTest, StartWithAnAccountShowsTheNameAndAnEmptyPassword) {

@@ -3,6 +3,7 @@
 // content and nothing else, and a failed commit says so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -151,6 +152,102 @@ TEST_F(CommitTest, AReadOnlyStoreFileFailsTheCommitAndStaysAsItWas) {
     EXPECT_FALSE(store->close());
     EXPECT_EQ(*dir.fs().get(path), oldBytes);
     EXPECT_FALSE(dir.fs().exists(path + ".tmp"));
+}
+
+// Another process (a virus scanner, an indexer) holding the store file open
+// for a moment blocks the swap; the commit tries again until its time is up,
+// and stays atomic either way. Any other failure of the swap is final.
+TEST_F(CommitTest, ASwapBlockedByAnotherProcessIsTriedAgainForAWhile) {
+    EXPECT_EQ(kDefaultReplaceWait, std::chrono::milliseconds(2000));
+    struct Case {
+        const char* what;
+        int blockedTimes;
+        std::chrono::milliseconds wait;
+        bool committed;
+    };
+    const Case cases[] = {
+        {"blocked once", 1, kDefaultReplaceWait, true},
+        {"blocked several times", 5, kDefaultReplaceWait, true},
+        {"blocked past the wait", 1'000'000, std::chrono::milliseconds(100), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restore();
+        testing::FaultyFileSystem faulty(dir.fs());
+        platform::setFileSystem(&faulty);
+        setReplaceWait(c.wait);
+        faulty.replaceInUse(c.blockedTimes);
+        const auto [opened, closed] = editHandler();
+        setReplaceWait(kDefaultReplaceWait);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(closed, c.committed);
+        const auto replaces = std::count_if(faulty.log().begin(), faulty.log().end(),
+                                            [](const std::string& line) { return line.starts_with("replace "); });
+        if (c.committed) {
+            EXPECT_EQ(replaces, c.blockedTimes + 1);
+        } else {
+            EXPECT_GT(replaces, 1);
+        }
+        EXPECT_EQ(contentAfterRestart(), c.committed ? newRows : oldRows);
+        EXPECT_FALSE(dir.fs().exists(path + ".tmp"));
+        EXPECT_FALSE(dir.fs().isLocked(path + ".lock"));
+    }
+
+    // A swap that fails for another reason is not tried again.
+    restore();
+    testing::FaultyFileSystem counting(dir.fs());
+    platform::setFileSystem(&counting);
+    ASSERT_TRUE(editHandler().second);
+    const auto at = std::find_if(counting.log().begin(), counting.log().end(),
+                                 [](const std::string& line) { return line.starts_with("replace "); });
+    ASSERT_NE(at, counting.log().end());
+    const int replaceStep = static_cast<int>(at - counting.log().begin()) + 1;
+    restore();
+    testing::FaultyFileSystem faulty(dir.fs());
+    platform::setFileSystem(&faulty);
+    faulty.failStep(replaceStep);
+    EXPECT_FALSE(editHandler().second);
+    EXPECT_EQ(std::count_if(faulty.log().begin(), faulty.log().end(),
+                            [](const std::string& line) { return line.starts_with("replace "); }),
+              1);
+    EXPECT_EQ(contentAfterRestart(), oldRows);
+}
+
+// In a folder nothing can be written to, a store opens without its lock file
+// for reading; every change then fails at close and leaves every file as it
+// was, and a close without changes succeeds.
+TEST_F(CommitTest, AReadOnlyFolderOpensForReadingAndRefusesEveryChange) {
+    dir.fs().setReadOnlyFolder(dir.path());
+    const auto filesBefore = dir.fs().paths();
+    {
+        auto store = RecordStore::open(path, password);
+        ASSERT_TRUE(store) << "a read-only folder must still open for reading";
+        EXPECT_EQ(store->recordCount(), 3);
+        EXPECT_EQ(store->read("a"), "old1");
+        EXPECT_FALSE(RecordStore::open(path, password)) << "still open once in a process";
+        EXPECT_TRUE(store->close()) << "nothing changed, nothing to write";
+    }
+    const std::pair<const char*, std::function<bool()>> writes[] = {
+        {"edit", [&] { return editHandler().second; }},
+        {"create", [&] { return RecordStore::create(path, fields); }},
+        {"create another", [&] { return RecordStore::create(dir.file("new.edb"), fields); }},
+        {"open new", [&] {
+             auto store = RecordStore::openNew(dir.file("new.edb"), fields);
+             return store && store->close();
+         }},
+        {"set password", [&] {
+             auto store = RecordStore::open(path, password);
+             return store && store->setPassword("other") && store->close();
+         }},
+    };
+    for (const auto& [what, write] : writes) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(write());
+        EXPECT_EQ(dir.fs().paths(), filesBefore);
+        EXPECT_EQ(*dir.fs().get(path), oldBytes);
+    }
+    dir.fs().setReadOnlyFolder(dir.path(), false);
+    EXPECT_TRUE(editHandler().second) << "writable again";
 }
 
 TEST(CommitRealFiles, ACommitThatCannotReplaceReportsFailureAndCleansUp) {

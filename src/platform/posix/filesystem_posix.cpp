@@ -107,11 +107,12 @@ public:
         return ok;
     }
 
-    bool replace(const std::string& from, const std::string& to) override {
+    ReplaceResult replace(const std::string& from, const std::string& to) override {
         std::string target = nativePath(to);
-        if (::rename(nativePath(from).c_str(), target.c_str()) != 0) return false;
+        if (::rename(nativePath(from).c_str(), target.c_str()) != 0)
+            return errno == EBUSY || errno == ETXTBSY ? ReplaceResult::InUse : ReplaceResult::Failed;
         syncDirectory(parentOf(target));
-        return true;
+        return ReplaceResult::Done;
     }
 
     bool remove(const std::string& path) override { return ::unlink(nativePath(path).c_str()) == 0; }
@@ -134,7 +135,10 @@ public:
 
     std::unique_ptr<FileLock> tryLock(const std::string& path) override {
         int fd = ::open(nativePath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) return nullptr;
+        if (fd < 0) {
+            if (errno == EROFS || errno == EACCES || errno == EPERM) return std::make_unique<ReadOnlyLock>();
+            return nullptr;
+        }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             return nullptr;

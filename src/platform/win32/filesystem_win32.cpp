@@ -82,9 +82,20 @@ public:
         return ok;
     }
 
-    bool replace(const std::string& from, const std::string& to) override {
-        return MoveFileExW(widePath(from).c_str(), widePath(to).c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    ReplaceResult replace(const std::string& from, const std::string& to) override {
+        if (MoveFileExW(widePath(from).c_str(), widePath(to).c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return ReplaceResult::Done;
+        const DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return ReplaceResult::InUse;
+        // Wine says access denied when the target is open elsewhere; a target
+        // that is read-only says the same and stays a failure.
+        if (error == ERROR_ACCESS_DENIED) {
+            const DWORD a = GetFileAttributesW(widePath(to).c_str());
+            if (a != INVALID_FILE_ATTRIBUTES && !(a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+                return ReplaceResult::InUse;
+        }
+        return ReplaceResult::Failed;
     }
 
     bool remove(const std::string& path) override { return DeleteFileW(widePath(path).c_str()) != 0; }
@@ -103,7 +114,11 @@ public:
         HANDLE h = CreateFileW(widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return nullptr;
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_WRITE_PROTECT || error == ERROR_ACCESS_DENIED) return std::make_unique<ReadOnlyLock>();
+            return nullptr;
+        }
         OVERLAPPED ov{};
         if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov)) {
             CloseHandle(h);

@@ -203,6 +203,12 @@ ControlId MemoryBackend::createWindow(const FormSpec& form) {
     w.rect.height = form.height;
     w.rect.left = form.centred ? (kScreenWidth - form.width) / 2 : form.x;
     w.rect.top = form.centred ? (kScreenHeight - form.height) / 2 : form.y;
+    if (form.outerSize && !form.frameless) {
+        w.rect.left += kFrameBorder;
+        w.rect.top += kFrameBorder + kCaptionHeight;
+        w.rect.width -= 2 * kFrameBorder;
+        w.rect.height -= 2 * kFrameBorder + kCaptionHeight;
+    }
 
     WindowState& state = windows_[id];
     state.form = form;
@@ -828,6 +834,10 @@ void MemoryBackend::pressKey(ControlId c, Key key) {
     if (!userCanReach(c, "pressKey")) return;
     const ControlId window = nodes_.at(c).window;
     moveFocus(c);
+    if (key == Key::Tab) {
+        tabFrom(c, false);
+        return;
+    }
     Event e;
     e.kind = EventKind::KeyDown;
     e.key = key;
@@ -835,6 +845,33 @@ void MemoryBackend::pressKey(ControlId c, Key key) {
     e.kind = EventKind::KeyUp;
     if (exists(c) && !ended_) fire(c, e);
     if (key == Key::Escape && exists(window) && !ended_ && windows_.at(window).form.closeOnEscape) closeWindow(window);
+}
+
+void MemoryBackend::pressShiftTab(ControlId c) {
+    if (!userCanReach(c, "pressShiftTab")) return;
+    moveFocus(c);
+    tabFrom(c, true);
+}
+
+// As the Win32 backend does: Tab never reaches the handlers, it moves the
+// focus to the next (or previous) reachable stop of the window, round.
+void MemoryBackend::tabFrom(ControlId c, bool back) {
+    if (!exists(c)) return;
+    const WindowState& ws = windows_.at(nodes_.at(c).window);
+    std::vector<ControlId> stops;
+    for (const std::string& name : tabSequence(ws.form)) {
+        auto id = ws.byName.find(name);
+        if (id != ws.byName.end() && reachable(id->second)) stops.push_back(id->second);
+    }
+    if (stops.empty()) return;
+    const auto at = std::find(stops.begin(), stops.end(), c);
+    const std::size_t n = stops.size();
+    std::size_t next = back ? n - 1 : 0;
+    if (at != stops.end()) {
+        const std::size_t i = static_cast<std::size_t>(at - stops.begin());
+        next = back ? (i + n - 1) % n : (i + 1) % n;
+    }
+    moveFocus(stops[next]);
 }
 
 void MemoryBackend::focus(ControlId c) {

@@ -10,7 +10,9 @@
 //
 // Model, so that tests and the Win32 backend agree:
 // - The screen is kScreenWidth x kScreenHeight; a centred window sits in its
-//   middle. A window's rect is its client area on the screen.
+//   middle. A window's rect is its client area on the screen. A form whose
+//   size is outer loses kFrameBorder on each side and kCaptionHeight at the
+//   top to its frame (unless frameless); other forms give the client size.
 // - visible() is a control's own flag; a window is invisible until shown.
 // - List views have no header offset: row r covers client y in
 //   [r * kRowHeight, (r + 1) * kRowHeight), the first row is always at the top
@@ -47,6 +49,8 @@ public:
     static constexpr int kScreenWidth = 1920;
     static constexpr int kScreenHeight = 1080;
     static constexpr int kRowHeight = kRowPitch;
+    static constexpr int kFrameBorder = 3;
+    static constexpr int kCaptionHeight = 19;
     // textWidth: a single-byte character is narrow, any other wide.
     static constexpr int kNarrowCharWidth = 8;
     static constexpr int kWideCharWidth = 16;
@@ -137,6 +141,7 @@ public:
     // What keepWithWindow kept for a live window, in order; empty otherwise.
     std::vector<std::shared_ptr<void>> keptWith(ControlId window) const;
     bool minimized(ControlId window) const;
+    ControlId focused() const { return focused_; }  // kNoControl when none
 
     const FormSpec& form(ControlId window) const;
     const ControlSpec& desc(ControlId c) const;  // as designed; windows have none
@@ -169,8 +174,10 @@ public:
     // Focuses the edit and replaces its text as typing over a selection would.
     void typeText(ControlId edit, const std::string& text);
     // Focus to c, then KeyDown and KeyUp on it; Esc then closes c's window
-    // when its form says closeOnEscape.
+    // when its form says closeOnEscape. Tab raises no event: it moves the
+    // focus to the window's next reachable tab stop (tabSequence), round.
     void pressKey(ControlId c, Key key);
+    void pressShiftTab(ControlId c);  // Tab backwards
     // The user moves the keyboard focus (tab or click).
     void focus(ControlId c);
     // The close box (or Alt+F4): the window is destroyed.
@@ -304,6 +311,7 @@ private:
     void destroyNow(ControlId window);
     void flushDestroyed();
     void moveFocus(ControlId to);
+    void tabFrom(ControlId c, bool back);
     bool userCanReach(ControlId c, const char* action);
     void listPress(Node& list, int x, int y, SelectMode mode, bool keepSelectedRow);
     std::optional<Expectation> nextExpectation();

@@ -30,10 +30,6 @@ bool isContainer(Kind k) {
            k == Kind::Page;
 }
 
-bool isTabStop(Kind k) {
-    return k == Kind::Edit || k == Kind::Button || k == Kind::CheckBox || k == Kind::ListView;
-}
-
 void registerClass(HINSTANCE instance, const wchar_t* name, WNDPROC proc, HICON icon) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
@@ -160,7 +156,7 @@ ControlId Win32Backend::createWindow(const FormSpec& form) {
 
     const DWORD style = windowStyle(form);
     RECT r{0, 0, form.width, form.height};
-    AdjustWindowRectEx(&r, style, FALSE, kWindowExStyle);
+    if (!form.outerSize) AdjustWindowRectEx(&r, style, FALSE, kWindowExStyle);
     const int outerW = r.right - r.left, outerH = r.bottom - r.top;
     int x = form.x, y = form.y;
     if (form.centred) {
@@ -685,10 +681,10 @@ bool Win32Backend::handleTab(const MSG& msg) {
     WindowState* ws = from ? windowState(from->window) : nullptr;
     if (!ws || ws->dying) return false;
     std::vector<Node*> stops;
-    for (ControlId id : ws->members) {
-        Node* n = find(id);
-        if (n && n->hwnd && isTabStop(n->kind) && IsWindowVisible(n->hwnd) && IsWindowEnabled(n->hwnd))
-            stops.push_back(n);
+    for (const std::string& name : tabSequence(ws->form)) {
+        auto id = ws->byName.find(name);
+        Node* n = id == ws->byName.end() ? nullptr : find(id->second);
+        if (n && n->hwnd && IsWindowVisible(n->hwnd) && IsWindowEnabled(n->hwnd)) stops.push_back(n);
     }
     if (stops.empty()) return false;
     const bool back = GetKeyState(VK_SHIFT) < 0;

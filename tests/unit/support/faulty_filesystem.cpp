@@ -10,10 +10,15 @@ void FaultyFileSystem::crashAtStep(int n) {
     crashStep_ = n;
 }
 
+void FaultyFileSystem::replaceInUse(int times) {
+    replaceInUse_ = times;
+}
+
 void FaultyFileSystem::reset() {
     steps_ = 0;
     failStep_ = 0;
     crashStep_ = 0;
+    replaceInUse_ = 0;
     log_.clear();
 }
 
@@ -45,8 +50,12 @@ bool FaultyFileSystem::writeAll(const std::string& path, std::string_view bytes)
     return inner_.writeAll(path, bytes);
 }
 
-bool FaultyFileSystem::replace(const std::string& from, const std::string& to) {
-    if (step("replace " + from + " -> " + to)) return false;
+platform::ReplaceResult FaultyFileSystem::replace(const std::string& from, const std::string& to) {
+    if (step("replace " + from + " -> " + to)) return platform::ReplaceResult::Failed;
+    if (replaceInUse_ > 0) {
+        --replaceInUse_;
+        return platform::ReplaceResult::InUse;
+    }
     return inner_.replace(from, to);
 }
 

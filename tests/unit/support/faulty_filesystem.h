@@ -20,6 +20,9 @@ public:
     // Steps n, n+1, ... fail and do nothing. A writeAll at step n leaves the
     // first half of its bytes behind, as a torn write would.
     void crashAtStep(int n);
+    // The next `times` replaces report that another process has the file
+    // open and do nothing; each is a step.
+    void replaceInUse(int times);
     // No faults; counting starts again.
     void reset();
 
@@ -30,7 +33,7 @@ public:
     bool exists(const std::string& path) override;
     bool readAll(const std::string& path, std::string& out) override;
     bool writeAll(const std::string& path, std::string_view bytes) override;
-    bool replace(const std::string& from, const std::string& to) override;
+    platform::ReplaceResult replace(const std::string& from, const std::string& to) override;
     bool remove(const std::string& path) override;
     bool setAttributes(const std::string& path, std::uint32_t attributes) override;
     std::optional<std::uint32_t> attributes(const std::string& path) override;
@@ -45,6 +48,7 @@ private:
     int steps_ = 0;
     int failStep_ = 0;
     int crashStep_ = 0;
+    int replaceInUse_ = 0;
     std::vector<std::string> log_;
 };
 

@@ -32,33 +32,35 @@ bool MemoryFileSystem::readAll(const std::string& path, std::string& out) {
 }
 
 bool MemoryFileSystem::writeAll(const std::string& path, std::string_view bytes) {
+    if (readOnly(path)) return false;
     auto it = files_.find(path);
     if (it != files_.end() && (it->second.attributes & platform::kAttrReadOnly)) return false;
     files_[path].bytes.assign(bytes);
     return true;
 }
 
-bool MemoryFileSystem::replace(const std::string& from, const std::string& to) {
+platform::ReplaceResult MemoryFileSystem::replace(const std::string& from, const std::string& to) {
+    using platform::ReplaceResult;
     auto source = files_.find(from);
-    if (source == files_.end() || from == to) return false;
+    if (readOnly(from) || readOnly(to) || source == files_.end() || from == to) return ReplaceResult::Failed;
     auto target = files_.find(to);
-    if (target != files_.end() && (target->second.attributes & platform::kAttrReadOnly)) return false;
+    if (target != files_.end() && (target->second.attributes & platform::kAttrReadOnly)) return ReplaceResult::Failed;
     File moved = std::move(source->second);
     files_.erase(source);
     files_[to] = std::move(moved);
-    return true;
+    return ReplaceResult::Done;
 }
 
 bool MemoryFileSystem::remove(const std::string& path) {
     auto it = files_.find(path);
-    if (it == files_.end() || (it->second.attributes & platform::kAttrReadOnly)) return false;
+    if (readOnly(path) || it == files_.end() || (it->second.attributes & platform::kAttrReadOnly)) return false;
     files_.erase(it);
     return true;
 }
 
 bool MemoryFileSystem::setAttributes(const std::string& path, std::uint32_t attributes) {
     auto it = files_.find(path);
-    if (it == files_.end()) return false;
+    if (readOnly(path) || it == files_.end()) return false;
     it->second.attributes = attributes;
     return true;
 }
@@ -70,10 +72,24 @@ std::optional<std::uint32_t> MemoryFileSystem::attributes(const std::string& pat
 }
 
 std::unique_ptr<platform::FileLock> MemoryFileSystem::tryLock(const std::string& path) {
+    if (readOnly(path)) return std::make_unique<platform::ReadOnlyLock>();
     if (locks_->count(path)) return nullptr;
     files_.try_emplace(path);  // the lock file stays, as on disk
     locks_->insert(path);
     return std::make_unique<MemoryLock>(locks_, path);
+}
+
+void MemoryFileSystem::setReadOnlyFolder(const std::string& folder, bool readOnly) {
+    if (readOnly)
+        readOnlyFolders_.insert(folder);
+    else
+        readOnlyFolders_.erase(folder);
+}
+
+bool MemoryFileSystem::readOnly(const std::string& path) const {
+    for (const std::string& folder : readOnlyFolders_)
+        if (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '\\') return true;
+    return false;
 }
 
 void MemoryFileSystem::put(const std::string& path, std::string bytes) {

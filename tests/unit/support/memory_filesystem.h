@@ -1,7 +1,9 @@
 #pragma once
 // A FileSystem in memory: files are path -> bytes + attributes, locks are a set
 // of held paths. Paths are taken as given (no case folding). A read-only file
-// refuses writeAll, remove and being replaced, as on Windows.
+// refuses writeAll, remove and being replaced, as on Windows. In a read-only
+// folder (setReadOnlyFolder) every change fails and tryLock gives a
+// ReadOnlyLock.
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,11 +22,15 @@ public:
     bool exists(const std::string& path) override;
     bool readAll(const std::string& path, std::string& out) override;
     bool writeAll(const std::string& path, std::string_view bytes) override;
-    bool replace(const std::string& from, const std::string& to) override;
+    platform::ReplaceResult replace(const std::string& from, const std::string& to) override;
     bool remove(const std::string& path) override;
     bool setAttributes(const std::string& path, std::uint32_t attributes) override;
     std::optional<std::uint32_t> attributes(const std::string& path) override;
     std::unique_ptr<platform::FileLock> tryLock(const std::string& path) override;
+
+    // Nothing under folder (its files and those of its subfolders) can be
+    // changed, as on a read-only medium; put() still works.
+    void setReadOnlyFolder(const std::string& folder, bool readOnly = true);
 
     // Direct access for tests, bypassing attributes.
     void put(const std::string& path, std::string bytes);
@@ -40,6 +46,8 @@ private:
     std::map<std::string, File> files_;
     // Shared with the locks handed out, so a lock may outlive the file system.
     std::shared_ptr<std::set<std::string>> locks_;
+    std::set<std::string> readOnlyFolders_;
+    bool readOnly(const std::string& path) const;
 };
 
 }  // namespace vorda::testing
