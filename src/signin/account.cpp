@@ -43,6 +43,18 @@ StoredAccount readAccount() {
     return account;
 }
 
+void replaceStoredPasswordByVerifier() {
+    auto store = storage::openStore(storage::kDataFile);
+    if (!store || store->recordCount() == 0) return;
+    storage::DataHeader header = storage::readDataHeader(*store);
+    if (storage::isLoginVerifier(header.passwordCheck) || header.passwordCheck.size() >= storage::kStoreFieldLength)
+        return;
+    std::string typed = std::move(header.passwordCheck);
+    const storage::WipedOnExit wipe(typed);
+    header.passwordCheck = storage::makeLoginVerifier(typed);
+    if (!header.passwordCheck.empty() && storage::updateDataHeader(*store, header)) store->close();
+}
+
 AccountCheck checkAccount(const std::string& userName, const std::string& password) {
     const StoredAccount account = readAccount();
     if (!account.opened) return AccountCheck::Unavailable;
@@ -57,12 +69,16 @@ AccountWrite rememberAccount(const std::string& markedName, const std::string& p
     if (!store) return AccountWrite::Unavailable;
     if (store->recordCount() == 0 || !storage::hasAccountFields(*store)) return AccountWrite::NotSaved;
     storage::DataHeader header = storage::readDataHeader(*store);
+    const bool nameChanges = header.storedName != storage::storedText(markedName, storage::kStoreFieldLength);
     // A file from before verifiers gets one now, in the same commit as the name.
     if (!storage::isLoginVerifier(header.passwordCheck)) {
-        header.passwordCheck = storage::makeLoginVerifier(password);
-        if (header.passwordCheck.empty()) return AccountWrite::NotSaved;
+        std::string verifier = storage::makeLoginVerifier(password);
+        if (!verifier.empty()) header.passwordCheck = std::move(verifier);
     }
-    return writeAccount(*store, header, markedName, header.passwordCheck);
+    const AccountWrite written = writeAccount(*store, header, markedName, header.passwordCheck);
+    // When only the verifier could not be written (a read-only folder), the
+    // password stays as typed until a later sign-in: no reason to refuse this one.
+    return written == AccountWrite::NotSaved && !nameChanges ? AccountWrite::Stored : written;
 }
 
 }  // namespace vorda::signin

@@ -33,6 +33,13 @@ struct StoredAccount {
 };
 StoredAccount readAccount();
 
+// With automatic sign-in nobody types the password, so a file from before
+// verifiers would keep it as typed for good: it becomes a verifier of itself.
+// Quietly, as the user asked for nothing: a failure leaves it for the next
+// start. A password of the field's full 100 bytes may have been cut when it
+// was stored, and is left for its owner's next sign-in with all of it.
+void replaceStoredPasswordByVerifier();
+
 // Appends the header record with the marked name and a verifier of password.
 // Only into a data.edb without records, so there is never a second header
 // record.
@@ -41,7 +48,8 @@ AccountWrite registerAccount(const std::string& markedName, const std::string& p
 // takes the password (every byte of it).
 AccountCheck checkAccount(const std::string& userName, const std::string& password);
 // Overwrites the stored name; a password stored as typed (a file from before
-// verifiers) becomes a verifier of password in the same commit.
+// verifiers) becomes a verifier of password in the same commit. Stored when
+// the name needed no change, even if the verifier could not be written.
 AccountWrite rememberAccount(const std::string& markedName, const std::string& password);
 
 }  // namespace vorda::signin

@@ -63,9 +63,10 @@ void prepareLoginWindow(LoginState& s) {
             w.初始登录.setText(registerCaption());
         } else {
             w.初始登录.setText(signInCaption());
-            if (account.header.autoLogin())
+            if (account.header.autoLogin()) {
                 signInNow = true;
-            else
+                if (!storage::isLoginVerifier(account.header.passwordCheck)) replaceStoredPasswordByVerifier();
+            } else
                 w.编辑框1.setText(account.header.storedName);
         }
     } else if (storage::createDataStore()) {

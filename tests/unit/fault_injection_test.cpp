@@ -97,10 +97,12 @@ public:
         auto store = storage::openStore(file);
         if (!store) return {kUnopenable};
         Rows rows = testing::currentRows(*store, schema);
-        // A verifier has a salt of its own each time: compare the password it takes.
-        if (std::string(file) == storage::kDataFile && !rows.empty()) {
+        // The password the file takes, whether kept as typed or as a verifier
+        // (which has a salt of its own each time): turning the one into the
+        // other is no change the user sees, and may be left for later.
+        if (std::string(file) == storage::kDataFile && !rows.empty() && storage::isLoginVerifier(rows[0].at(1))) {
             for (const char* password : {"pw1", "new pw"})
-                if (storage::isLoginVerifier(rows[0].at(1))) rows[0] = testing::withLoginShownAs(rows[0], password);
+                if (storage::matchesLogin(rows[0].at(1), password)) rows[0].at(1) = password;
         }
         return rows;
     }

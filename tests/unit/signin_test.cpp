@@ -309,7 +309,7 @@ TEST_F(SigninTest, EnterInEitherBoxActsAsTheButton) {
         expectStillAtLogin();
         ui.pressKey(box, ui::Key::Enter);
         expectHandedOver();
-        EXPECT_EQ(dataRows(), (Rows{account("Alice", "pw1")}));
+        EXPECT_EQ(testing::withLoginShownAs(dataRows(), "pw1"), (Rows{account("Alice", "pw1")}));
         restartProgram();
     }
 }
@@ -366,6 +366,29 @@ TEST_F(SigninTest, APasswordStoredAsTypedBecomesAVerifierAtSignIn) {
     }
 }
 
+// With automatic sign-in nobody types the password: a file from before
+// verifiers has it replaced by a verifier of itself as the program starts,
+// unless it fills the field's 100 bytes (it may have been cut).
+TEST_F(SigninTest, AutomaticSignInReplacesAPasswordStoredAsTypedByAVerifier) {
+    struct Case {
+        std::string stored;
+        bool replaced;
+    };
+    const Case cases[] = {{"pw1", true}, {std::string(99, 'p'), true}, {std::string(100, 'p'), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.size());
+        testing::MemoryRunDirectory fresh;
+        seedData({account("*1*Alice", c.stored)});
+        seedDataEx();
+        program.start();
+        expectHandedOver();
+        const std::string login = dataRows().at(0).at(1);
+        EXPECT_EQ(storage::isLoginVerifier(login), c.replaced) << login;
+        EXPECT_TRUE(storage::matchesLogin(login, c.stored));
+        restartProgram();
+    }
+}
+
 TEST_F(SigninTest, SignInSetsOrRemovesTheMarkerAsTicked) {
     struct Case {
         bool markedMeanwhile;  // the marker got into the file while the window was open
@@ -414,7 +437,8 @@ TEST_F(SigninTest, AMissingDataExIsCreatedBeforeMainWindowOpens) {
         SCOPED_TRACE(stored);
         testing::MemoryRunDirectory fresh;
         skins.clear();
-        seedData({account(stored, "pw1")});
+        // A verifier already: nothing else about data.edb changes at the start.
+        seedData({account(stored, storage::makeLoginVerifier("pw1"))});
         const auto before = bytes(storage::kDataFile);
         program.start();
 
