@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
+#include "app/vorda_program.h"
 #include "libraries/editing.h"
 #include "libraries/import_export.h"
 #include "libraries/library.h"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/program.h"
+#include "app/vorda_program.h"
 #include "libraries/import_export.h"
 #include "libraries/library.h"
 #include "mainwindow/main_window.h"

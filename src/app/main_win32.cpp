@@ -2,7 +2,7 @@
 // message loop. The program takes no command line.
 #include <windows.h>
 
-#include "app/program.h"
+#include "app/vorda_program.h"
 #include "skin/host/skin_setup_win32.h"
 #include "storage/store_files.h"
 #include "ui/win32/win32_backend.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "mainwindow/apply_skin.h"
-#include "app/program.h"
+#include "app/vorda_program.h"
 #include "platform/filesystem.h"
 #include "support/faulty_filesystem.h"
 #include "support/run_directory.h"

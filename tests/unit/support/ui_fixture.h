@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/program.h"
+#include "app/vorda_program.h"
 #include "ui/memory/memory_backend.h"
 
 namespace vorda::testing {

@@ -1,4 +1,4 @@
-#include "app/program.h"
+#include "app/vorda_program.h"
 
 #include "mainwindow/main_window.h"
 #include "mainwindow/sign_out.h"
