@@ -11,21 +11,14 @@
 #include <vector>
 
 #include "support/ui_fixture.h"
+#include "ui/form.h"
 #include "ui/memory/memory_backend.h"
 
 namespace vorda::ui {
 namespace {
 
 ControlSpec desc(Kind kind, const char* name, const char* parent = "", int x = 0, int y = 0, int w = 80, int h = 24) {
-    ControlSpec c;
-    c.kind = kind;
-    c.name = name;
-    c.parent = parent;
-    c.x = x;
-    c.y = y;
-    c.width = w;
-    c.height = h;
-    return c;
+    return form::control(kind, name, parent, x, y, w, h, {}, {});
 }
 
 // A window with a little of everything.

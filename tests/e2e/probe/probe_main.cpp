@@ -9,6 +9,7 @@
 #include <string>
 
 #include "text/gb18030.h"
+#include "ui/form.h"
 #include "ui/ui.h"
 #include "ui/win32/win32_backend.h"
 
@@ -24,14 +25,7 @@ using ui::palette::kWhite;
 
 ControlSpec make(Kind kind, const char* name, const char* parent, int x, int y, int w, int h,
                  const std::string& text = {}) {
-    ControlSpec c;
-    c.kind = kind;
-    c.name = name;
-    c.parent = parent;
-    c.x = x;
-    c.y = y;
-    c.width = w;
-    c.height = h;
+    ControlSpec c = ui::form::control(kind, name, parent, x, y, w, h, {}, {});
     c.text = text;
     return c;
 }
