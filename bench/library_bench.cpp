@@ -77,21 +77,26 @@ public:
         dir_ = gbkPath(native_);
         use();
         bool ok = storage::createDataStore() && storage::createDataExStoreWithHeader();
-        auto store = ok ? storage::openStore(storage::kDataFile) : std::nullopt;
+        auto store = ok ? storage::openStore(storage::kDataFile, storage::DataKey()) : std::nullopt;
         ok = store && store->addBlank() && store->write(storage::fieldName(1), "bench") &&
              store->write(storage::fieldName(2), "pw");
         for (int e = 0; ok && e < entries; ++e) {
             ok = store->addBlank();
             for (int k = 0; k < 6; ++k) ok = store->write(storage::fieldName(k + 1), cellText(e, k)) && ok;
         }
-        ok = ok && store->close();
+        // Sealed under a data key, as after a sign-in.
+        const auto key = storage::DataKey::generate();
+        ok = ok && store->sealEntries(key) && store->close();
+        auto dataEx = ok ? storage::openStore(storage::kDataExFile, storage::DataKey()) : std::nullopt;
+        ok = dataEx && dataEx->sealEntries(key) && dataEx->close();
         if (!ok) std::fprintf(stderr, "cannot make the stores for %d entries\n", entries);
 
-        program.openMainWindow();
+        program.openMainWindow(key);
         const ui::ControlId id = ui.findWindow("Vorda");
         static_cast<shared::MainWindowControls&>(w) = shared::bindMainWindowControls(ui, id);
         w.通用对话框1 = ui::FileDialog(ui);
         w.通用对话框2 = ui::FileDialog(ui);
+        w.dataKey = key;
         // Through these handles too, so they know what the list came from.
         libraries::loadLibrary(w, libraries::customLibrary());
     }

@@ -84,6 +84,12 @@ std::string cellText(int record, int field, int variant) {
     return field == 0 ? GB("项目") + buf : std::string(buf);
 }
 
+// The key the stores' entries are sealed under, as after a sign-in.
+const storage::DataKey& dataKey() {
+    static const storage::DataKey key = storage::DataKey::generate();
+    return key;
+}
+
 // data-<N>.edb with N records, made once per N.
 const std::string& storeWith(int records) {
     static std::map<int, std::string> made;
@@ -97,7 +103,7 @@ const std::string& storeWith(int records) {
         ok = store->addBlank();
         for (int f = 0; f < kFields; ++f) ok = store->write(storage::fieldName(f + 1), cellText(r, f, 0)) && ok;
     }
-    ok = ok && store->close();
+    ok = ok && store->sealEntries(dataKey()) && store->close();
     if (!ok) std::fprintf(stderr, "cannot make %s\n", name.c_str());
     return made.emplace(records, name).first->second;
 }
@@ -112,7 +118,7 @@ void BM_StoreRead(benchmark::State& state) {
     const int records = static_cast<int>(state.range(0));
     const std::string& name = storeWith(records);
     for (auto _ : state) {
-        auto store = storage::openStore(name);
+        auto store = storage::openStore(name, dataKey());
         if (!store) state.SkipWithError("open failed");
         const auto fields = fieldIndexes(*store);
         for (int r = 0; r < records; ++r) {
@@ -134,7 +140,7 @@ void BM_StoreRewrite(benchmark::State& state) {
     }
     int variant = 1;
     for (auto _ : state) {
-        auto store = storage::openStore(name);
+        auto store = storage::openStore(name, dataKey());
         if (!store) state.SkipWithError("open failed");
         const std::string* text = texts[variant].data();
         const auto fields = fieldIndexes(*store);
@@ -194,7 +200,7 @@ void BM_StoreOpenFirst(benchmark::State& state) {
     const std::string& name = storeWith(10);
     for (auto _ : state) {
         storage::crypto::clearKeyCache();
-        if (!storage::openStore(name)) state.SkipWithError("open failed");
+        if (!storage::openStore(name, dataKey())) state.SkipWithError("open failed");
     }
     state.counters["kdf_iterations"] = storage::kdfIterationsForNewFiles();
 }
@@ -202,7 +208,7 @@ void BM_StoreOpenFirst(benchmark::State& state) {
 void BM_StoreOpenCached(benchmark::State& state) {
     const std::string& name = storeWith(10);
     for (auto _ : state) {
-        if (!storage::openStore(name)) state.SkipWithError("open failed");
+        if (!storage::openStore(name, dataKey())) state.SkipWithError("open failed");
     }
 }
 

@@ -136,6 +136,12 @@ void checkSplit(std::string_view text, std::string_view sep) {
     }
 }
 
+// The entries of both files are sealed under it, as after a sign-in.
+const storage::DataKey& dataKey() {
+    static const auto key = storage::DataKey::fromBytes(std::string(storage::crypto::kKeySize, 'f'));
+    return key;
+}
+
 struct Program {
     FuzzFileSystem fs;
     ui::MemoryBackend ui;
@@ -154,10 +160,12 @@ Program& program() {
         storage::setKdfIterationsForNewFiles(1);
         if (!storage::createDataStore() || !storage::createDataExStoreWithHeader())
             fail("cannot create the store files");
-        auto store = storage::openStore(storage::kDataFile);
+        auto store = storage::openStore(storage::kDataFile, storage::DataKey());
         if (!store || !store->addBlank() || !store->write(storage::fieldName(1), "fuzz") ||
-            !store->write(storage::fieldName(2), "pw") || !store->close())
+            !store->write(storage::fieldName(2), "pw") || !store->sealEntries(dataKey()) || !store->close())
             fail("cannot register the account");
+        auto dataEx = storage::openStore(storage::kDataExFile, storage::DataKey());
+        if (!dataEx || !dataEx->sealEntries(dataKey()) || !dataEx->close()) fail("cannot seal dataex.edb");
         p->data = p->fs.files.at(kDirectory + "\\" + storage::kDataFile);
         p->dataEx = p->fs.files.at(kDirectory + "\\" + storage::kDataExFile);
         return p;
@@ -170,7 +178,7 @@ Program& program() {
 void startRun(Program& p) {
     p.ui.reset();
     p.lastPath.clear();
-    p.windows.openMainWindow();
+    p.windows.openMainWindow(dataKey());
     p.w = shared::bindMainWindowControls(p.ui, p.ui.findWindow("Vorda"));
     if (!p.ui.finish().empty()) fail("MainWindow did not open cleanly");
 }
@@ -206,7 +214,7 @@ void importWhole(bool custom, std::string_view file) {
 
     const ui::ListView& list = p.w.*lib.list;
     if (list.rowCount() != static_cast<int>(expected.size())) fail("list row count differs from the file's lines");
-    auto store = storage::openStore(lib.storeFile);
+    auto store = storage::openStore(lib.storeFile, dataKey());
     if (!store) fail("store does not open after the import");
     if (store->recordCount() != static_cast<int>(expected.size()) + 1) fail("store record count differs");
     store->first();

@@ -1,8 +1,12 @@
-// Store files from hostile bytes. Each input is tried three ways:
-//   1. as a whole store file, opened with and without the access password;
+// Store files from hostile bytes. Each input is tried these ways:
+//   1. as a whole store file, opened with and without the access password,
+//      and with and without a known data key;
 //   2. as a plain payload, straight into the parser;
-//   3. as a plain payload sealed under a known key, so the open path past the
-//      authentication (which random bytes never pass) is reached too.
+//   3. as a payload sealed under the access password, so the open path past
+//      the authentication (which random bytes never pass) is reached too:
+//      read as a plain payload and as one with sealed entries;
+//   4. as the records of sealed entries under the known data key, behind a
+//      valid header record.
 // Whatever opens has every field of every record read. Open must never change
 // the file.
 #include <cstdint>
@@ -87,24 +91,34 @@ void readEverything(RecordStore& store) {
     (void)total;
 }
 
+const storage::DataKey& dataKey() {
+    static const auto key = storage::DataKey::fromBytes(std::string(storage::crypto::kKeySize, 'f'));
+    return key;
+}
+
 void openAndRead(const std::string& bytes) {
     fs().files.clear();
     fs().files[kPath] = bytes;
+    const storage::DataKey none;
     for (const auto& password :
          {std::optional<std::string>(), std::optional<std::string>(storage::accessPassword())}) {
-        if (auto store = RecordStore::open(kPath, password)) {
-            readEverything(*store);
-            if (!store->close()) abort();  // nothing changed, nothing to write
+        for (const storage::DataKey* key : {&none, &dataKey()}) {
+            if (auto store = RecordStore::open(kPath, password, *key)) {
+                readEverything(*store);
+                (void)store->keySlot(storage::KeySlot::LoginPassword);
+                if (!store->close()) abort();  // nothing changed, nothing to write
+            }
+            if (fs().files[kPath] != bytes) abort();
         }
-        if (fs().files[kPath] != bytes) abort();
     }
 }
 
 // Seals payload as a protected store file under the access password.
-std::string sealed(const std::string& payload) {
+std::string sealed(const std::string& payload, bool sealedEntries) {
     static const std::array<std::uint8_t, storage::format::kSaltSize> salt{1, 2, 3};
     storage::format::FileHeader header;
     header.isProtected = true;
+    header.sealedEntries = sealedEntries;
     header.iterations = 1;
     header.salt = salt;
     std::string file(storage::format::kHeaderSize + payload.size() + storage::format::kTagSize, '\0');
@@ -117,6 +131,37 @@ std::string sealed(const std::string& payload) {
                                body, payload.size(), reinterpret_cast<std::uint8_t*>(body + payload.size())))
         abort();
     return file;
+}
+
+// A payload with sealed entries: a header record of two fields, no key slot,
+// and records sealed under the data key.
+std::string withSealedEntries(const std::string& records) {
+    static char head[] = "head";
+    static const std::string plain = [] {
+        storage::format::StoreContent content;
+        content.fields = {{"a", storage::FieldKind::Text, 100}, {"b", storage::FieldKind::Text, 4}};
+        content.deleted = {0};
+        content.cells = {{head, 4}, {nullptr, 0}};
+        std::string out(storage::format::payloadSize(content), '\0');
+        storage::format::writePayload(content, out.data());
+        return out;
+    }();
+    // The field definitions: a count, then name length, name, kind, max length each.
+    constexpr std::size_t kFieldBytes = 2 + (1 + 1 + 1 + 2) * 2;
+    std::string out(4, '\0');
+    storage::format::putU32(out.data(), static_cast<std::uint32_t>(plain.size()));
+    out += plain;
+    out.push_back('\0');  // no key slots
+    const std::array<std::uint8_t, storage::format::kNonceSize> nonce{9};
+    out.append(reinterpret_cast<const char*>(nonce.data()), nonce.size());
+    const std::size_t at = out.size();
+    out += records;
+    out.append(storage::format::kTagSize, '\0');
+    char* body = out.data() + at;
+    if (!storage::crypto::seal(dataKey().bytes(), nonce, std::string_view(plain.data(), kFieldBytes), body,
+                               records.size(), reinterpret_cast<std::uint8_t*>(body + records.size())))
+        abort();
+    return out;
 }
 
 }  // namespace
@@ -136,6 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (again != input) abort();
     }
 
-    openAndRead(sealed(input));
+    openAndRead(sealed(input, false));
+    openAndRead(sealed(input, true));
+    openAndRead(sealed(withSealedEntries(input), true));
     return 0;
 }

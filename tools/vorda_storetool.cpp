@@ -1,11 +1,15 @@
 // Writes and checks a known pair of store files, so a file written by one build
 // (native or Windows) can be checked by the other; also writes fuzz seeds.
 //
-//   vorda_storetool write <dir> [--cheap-kdf]   data.edb and dataex.edb in <dir> (made when missing)
+//   vorda_storetool write <dir> [--cheap-kdf]   data.edb and dataex.edb in <dir> (made when missing),
+//                                               as the program leaves them after a sign-in
 //   vorda_storetool check <dir>                 exit 0 when both hold what write wrote
 //   vorda_storetool seeds <dir>                 seed inputs for fuzz_store_reader
 //   vorda_storetool big <dir> <entries>         an account "bench" / "bench" (no automatic
 //                                               sign-in) and <entries> entries in each library
+//   vorda_storetool legacy <dir>                what write writes, in the layout of before the
+//                                               data key: entries under the access password only,
+//                                               the password in "名2" as typed
 //   vorda_storetool dump <dir>                  every text of both files that the access password
 //                                               alone opens, as anyone with the files and the
 //                                               program could read them: one line per record and
@@ -19,6 +23,9 @@
 #include <vector>
 
 #include "platform/filesystem.h"
+#include "signin/account.h"
+#include "storage/header_records.h"
+#include "storage/login_verifier.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
 #include "storage/store_format.h"
@@ -35,8 +42,10 @@ using Row = std::vector<std::string>;
 
 // Header record of data.edb, then entries. The tool writes each row as given;
 // the stored form is what the check expects.
+const char* const kPassword = "pass word";
+
 Row dataHeader() {
-    return {"*1*" + GB("用户甲"), "pass word", GB("网站"), GB("邮箱"), "", "PIN", GB("备注栏")};
+    return {"*1*" + GB("用户甲"), kPassword, GB("网站"), GB("邮箱"), "", "PIN", GB("备注栏")};
 }
 
 std::vector<Row> dataEntries() {
@@ -66,24 +75,51 @@ bool appendRows(RecordStore& store, const std::vector<Row>& rows) {
     return ok;
 }
 
-int write(bool cheapKdf) {
-    if (cheapKdf) storage::setKdfIterationsForNewFiles(16);
+// Both files in the layout of before the data key.
+bool writeLegacy(bool cheapKdf) {
+    if (cheapKdf) {
+        storage::setKdfIterationsForNewFiles(16);
+        storage::setLoginIterations(16);
+    }
     const std::string dir = storage::runDirectory();
     for (const char* name : {storage::kDataFile, storage::kDataExFile})
         platform::fileSystem().remove(dir + "\\" + name);
     bool ok = storage::createDataStore() && storage::createDataExStoreWithHeader();
-    auto data = ok ? storage::openStore(storage::kDataFile) : std::nullopt;
+    auto data = ok ? storage::openStore(storage::kDataFile, storage::DataKey()) : std::nullopt;
     ok = data && appendRows(*data, {dataHeader()}) && appendRows(*data, dataEntries());
     // One record marked deleted stays in the file until purged.
     ok = ok && appendRows(*data, {{"deleted"}}) && data->deleteCurrent() && data->close();
-    auto dataEx = ok ? storage::openStore(storage::kDataExFile) : std::nullopt;
-    ok = dataEx && appendRows(*dataEx, dataExEntries()) && dataEx->close();
+    auto dataEx = ok ? storage::openStore(storage::kDataExFile, storage::DataKey()) : std::nullopt;
+    return dataEx && appendRows(*dataEx, dataExEntries()) && dataEx->close();
+}
+
+// The program's own sign-in seals the files under a new data key.
+int write(bool cheapKdf) {
+    const Row header = dataHeader();
+    const bool ok = writeLegacy(cheapKdf) &&
+                    signin::signIn(storage::userNameOf(header[0]), kPassword, true).result ==
+                        signin::AccountResult::SignedIn;
     if (!ok) std::fprintf(stderr, "write failed\n");
     return ok ? 0 : 1;
 }
 
-bool expectRows(const char* file, std::vector<Row> want, int fieldCount) {
-    auto store = storage::openStore(file);
+int legacy() {
+    const bool ok = writeLegacy(true);
+    if (!ok) std::fprintf(stderr, "write failed\n");
+    return ok ? 0 : 1;
+}
+
+// The data key as a sign-in with the password finds it.
+storage::DataKey dataKey() {
+    auto store = storage::openStore(storage::kDataFile, storage::DataKey());
+    if (!store || !store->entriesSealed()) return {};
+    const storage::LoginMatch match = storage::checkLogin(storage::readDataHeader(*store).passwordCheck, kPassword);
+    return match.hasWrapKey ? storage::unwrapDataKey(store->keySlot(storage::KeySlot::LoginPassword), match.wrapKey)
+                            : storage::DataKey();
+}
+
+bool expectRows(const char* file, std::vector<Row> want, int fieldCount, const storage::DataKey& key) {
+    auto store = storage::openStore(file, key);
     if (!store) {
         std::fprintf(stderr, "%s: cannot open\n", file);
         return false;
@@ -92,7 +128,11 @@ bool expectRows(const char* file, std::vector<Row> want, int fieldCount) {
     for (std::size_t r = 0; ok && r < want.size(); ++r) {
         want[r].resize(static_cast<std::size_t>(fieldCount));
         for (int f = 0; f < fieldCount; ++f) {
-            const std::string got = store->read(fieldName(f + 1));
+            std::string got = store->read(fieldName(f + 1));
+            // The password is kept as a verifier of it.
+            if (r == 0 && f == 1 && std::string(file) == storage::kDataFile && storage::isLoginVerifier(got) &&
+                storage::matchesLogin(got, kPassword))
+                got = kPassword;
             if (got != want[r][static_cast<std::size_t>(f)]) {
                 std::fprintf(stderr, "%s: record %zu field %d: got \"%s\"\n", file, r + 1, f + 1,
                              text::utf8FromGb(got).c_str());
@@ -112,10 +152,13 @@ int check() {
     data.push_back({"deleted"});
     std::vector<Row> dataEx = {{GB("密码库2"), "1"}};
     for (const Row& row : dataExEntries()) dataEx.push_back(stored(row));
-    bool ok = expectRows(storage::kDataFile, data, storage::kDataFieldCount) &&
-              expectRows(storage::kDataExFile, dataEx, storage::kDataExFieldCount);
+    const storage::DataKey key = dataKey();
+    bool ok = key.present();
+    if (!ok) std::fprintf(stderr, "data.edb: no data key for the password\n");
+    ok = ok && expectRows(storage::kDataFile, data, storage::kDataFieldCount, key) &&
+         expectRows(storage::kDataExFile, dataEx, storage::kDataExFieldCount, key);
     // The deleted mark came across too: purging drops exactly that record.
-    if (auto store = ok ? storage::openStore(storage::kDataFile) : std::nullopt) {
+    if (auto store = ok ? storage::openStore(storage::kDataFile, key) : std::nullopt) {
         // Never closed: the file stays as it is.
         store->purgeDeleted();
         if (store->recordCount() != static_cast<int>(data.size()) - 1) {
@@ -160,6 +203,15 @@ int seeds() {
     auto store = RecordStore::openNew(full, storage::dataExSchema());
     ok = ok && store && store->setPassword(storage::accessPassword()) &&
          appendRows(*store, {{GB("密码库2"), "1"}}) && appendRows(*store, dataExEntries()) && store->close();
+    // Entries sealed under the fuzz target's data key, a key slot beside them.
+    const std::string sealedPath = dir + "\\store-sealed.edb";
+    const auto fuzzKey = storage::DataKey::fromBytes(std::string(storage::crypto::kKeySize, 'f'));
+    auto sealedStore = RecordStore::openNew(sealedPath, storage::dataExSchema());
+    ok = ok && sealedStore && sealedStore->setPassword(storage::accessPassword()) &&
+         appendRows(*sealedStore, {{GB("密码库2"), "1"}}) && appendRows(*sealedStore, dataExEntries()) &&
+         sealedStore->sealEntries(fuzzKey) && sealedStore->setKeySlot(storage::KeySlot::LoginPassword, "slot") &&
+         sealedStore->close();
+    platform::fileSystem().remove(sealedPath + ".lock");
     platform::fileSystem().remove(dir + "\\store-empty.edb.lock");
     platform::fileSystem().remove(full + ".lock");
     if (!ok) std::fprintf(stderr, "seeds failed\n");
@@ -179,7 +231,7 @@ int big(int entries) {
         platform::fileSystem().remove(dir + "\\" + name);
     bool ok = storage::createDataStore() && storage::createDataExStoreWithHeader();
     auto fill = [&](const char* file, int fields, const Row* header) {
-        auto store = ok ? storage::openStore(file) : std::nullopt;
+        auto store = ok ? storage::openStore(file, storage::DataKey()) : std::nullopt;
         if (!store) return false;
         bool done = !header || appendRows(*store, {*header});
         for (int e = 0; done && e < entries; ++e) {
@@ -190,6 +242,9 @@ int big(int entries) {
     };
     const Row header = {"bench", "bench", GB("网站"), GB("账号"), GB("密码"), GB("邮箱"), GB("备注")};
     ok = fill(storage::kDataFile, 6, &header) && fill(storage::kDataExFile, 5, nullptr);
+    // Sealed as a first sign-in seals them, so that the program's own sign-ins
+    // find the layout they always find.
+    ok = ok && signin::signIn("bench", "bench", false).result == signin::AccountResult::SignedIn;
     if (!ok) std::fprintf(stderr, "big failed\n");
     return ok ? 0 : 1;
 }
@@ -197,7 +252,7 @@ int big(int entries) {
 int dump() {
     bool ok = true;
     for (const char* file : {storage::kDataFile, storage::kDataExFile}) {
-        auto store = storage::openStore(file);
+        auto store = storage::openStore(file, storage::DataKey());
         if (!store) {
             std::fprintf(stderr, "%s: cannot open\n", file);
             ok = false;
@@ -215,8 +270,8 @@ int dump() {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: vorda_storetool write <dir> [--cheap-kdf] | check <dir> | seeds <dir> | big <dir> <entries> | "
-                 "dump <dir>\n");
+                 "usage: vorda_storetool write <dir> [--cheap-kdf] | legacy <dir> | check <dir> | seeds <dir> | "
+                 "big <dir> <entries> | dump <dir>\n");
     return 2;
 }
 
@@ -231,12 +286,13 @@ int main(int argc, char** argv) {
     const std::string dir = text::gbFromUtf8(argv[2]);
 #endif
     storage::setRunDirectory(dir);
-    if (command == "write" || command == "seeds" || command == "big") {
+    if (command == "write" || command == "legacy" || command == "seeds" || command == "big") {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(text::utf16FromGb(dir)), ec);
     }
     const bool cheap = argc > 3 && std::string(argv[3]) == "--cheap-kdf";
     if (command == "write" && (argc == 3 || (argc == 4 && cheap))) return write(cheap);
+    if (command == "legacy" && argc == 3) return legacy();
     if (command == "check" && argc == 3) return check();
     if (command == "seeds" && argc == 3) return seeds();
     if (command == "big" && argc == 4) return big(std::atoi(argv[3]));

@@ -10,7 +10,7 @@ void VordaProgram::applySkin(int skin) {
     if (applySkin_) applySkin_(skin);
 }
 
-void VordaProgram::openMainWindow() { mainwindow::openMainWindow(*this); }
+void VordaProgram::openMainWindow(const storage::DataKey& dataKey) { mainwindow::openMainWindow(*this, dataKey); }
 
 void VordaProgram::signOut(shared::MainWindow& w) { mainwindow::signOut(w); }
 

@@ -19,7 +19,7 @@ public:
 
     ui::Backend& backend() override { return backend_; }
     void applySkin(int skin) override;
-    void openMainWindow() override;
+    void openMainWindow(const storage::DataKey& dataKey) override;
     void signOut(shared::MainWindow& w) override;
     void openLoginWindow() override;
 

@@ -111,7 +111,7 @@ void importLibrary(MainWindow& w) {
         const std::string text = importedText(bytes);
         bytes = std::string();
         ui::Backend& b = w.backend();
-        auto store = storage::openStore(lib->storeFile);
+        auto store = storage::openStore(lib->storeFile, w.dataKey);
         if (!store) {
             shared::showCannotOpenStore(b, lib->storeFile);
             told = true;

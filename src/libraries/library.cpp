@@ -205,7 +205,7 @@ void showEntryCount(MainWindow& w, const LibraryDescriptor& lib, std::size_t cou
 }
 
 bool loadLibrary(MainWindow& w, const LibraryDescriptor& lib, bool reportFailure) {
-    auto opened = storage::openStore(lib.storeFile);
+    auto opened = storage::openStore(lib.storeFile, w.dataKey);
     if (!opened) {
         if (reportFailure) shared::showCannotOpenStore(w.backend(), lib.storeFile);
         // The count must not claim entries the list does not show.
@@ -251,7 +251,7 @@ bool loadLibrary(MainWindow& w, const LibraryDescriptor& lib, bool reportFailure
 bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
     ui::Backend& b = w.backend();
     const ui::ListView& list = w.*lib.list;
-    auto opened = storage::openStore(lib.storeFile);
+    auto opened = storage::openStore(lib.storeFile, w.dataKey);
     if (!opened) {
         shared::showCannotOpenStore(b, lib.storeFile);
         return false;

@@ -38,7 +38,8 @@ public:
 
 private:
     std::optional<RecordStore> open(const std::string& file) {
-        auto store = storage::openStore(file);
+        // Header records read without the data key.
+        auto store = storage::openStore(file, storage::DataKey());
         if (!store && reported_.insert(file).second) showCannotOpenStore(b_, file);
         return store;
     }

@@ -55,12 +55,13 @@ void createMainWindow(MainWindow& w) {
 
 }  // namespace
 
-void openMainWindow(shared::Program& program) {
+void openMainWindow(shared::Program& program, const storage::DataKey& dataKey) {
     ui::Backend& b = program.backend();
     const ui::ControlId id = b.createWindow(mainWindowForm());
     auto w = std::make_shared<MainWindow>();
     static_cast<MainWindowControls&>(*w) = bindMainWindowControls(b, id);
     w->program = &program;
+    w->dataKey = dataKey;
     w->通用对话框1 = ui::FileDialog(b);
     w->通用对话框2 = ui::FileDialog(b);
     w->菜单1 = ui::PopupMenu(b, id, {GB("删除选中项"), GB("导入"), GB("导出")});

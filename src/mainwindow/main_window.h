@@ -4,6 +4,6 @@
 namespace vorda::mainwindow {
 
 // Opens MainWindow, without owner, and runs its creation sequence.
-void openMainWindow(shared::Program& program);
+void openMainWindow(shared::Program& program, const storage::DataKey& dataKey);
 
 }  // namespace vorda::mainwindow

@@ -14,7 +14,8 @@ using storage::RecordStore;
 void signOut(MainWindow& w) {
     ui::Backend& b = w.backend();
     bool opened = false, saved = false;
-    if (auto store = storage::openStore(storage::kDataFile)) {
+    // The header record is all it changes: no key needed.
+    if (auto store = storage::openStore(storage::kDataFile, storage::DataKey())) {
         opened = true;
         saved = storage::dropAutoLoginMarker(*store) && store->close();
     }

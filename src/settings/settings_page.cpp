@@ -22,8 +22,9 @@ std::vector<const ui::Edit*> titleBoxes(MainWindow& w) {
 
 // Every store here is closed before a message shows: the box runs the
 // window, whose handlers open stores of their own.
+// Everything here is in the header records, which open without the data key.
 std::optional<RecordStore> openData(ui::Backend& b, const std::string& file) {
-    auto store = storage::openStore(file);
+    auto store = storage::openStore(file, storage::DataKey());
     if (!store) shared::showCannotOpenStore(b, file);
     return store;
 }
@@ -57,7 +58,8 @@ void changeLoginPassword(MainWindow& w) {
     auto store = openData(b, storage::kDataFile);
     if (!store) return;
     storage::DataHeader header = storage::readDataHeader(*store);
-    if (!storage::matchesLogin(header.passwordCheck, oldPassword)) {
+    const storage::LoginMatch match = storage::checkLogin(header.passwordCheck, oldPassword);
+    if (!match.matches) {
         store.reset();
         b.messageBox(GB("抱歉，原始密码错误！"), GB("警告"), ui::MessageKind::Warning);
         w.编辑框17.focus();
@@ -69,12 +71,22 @@ void changeLoginPassword(MainWindow& w) {
         w.编辑框16.focus();
         return;
     }
-    header.passwordCheck = storage::makeLoginVerifier(newPassword);
-    // The sign-out below switches automatic sign-in off; doing it in the same
-    // commit means no crash leaves the new password with automatic sign-in on.
-    // The new password is in force only once it is on disk.
-    const bool saved = !header.passwordCheck.empty() && storage::updateDataHeader(*store, header) && storage::dropAutoLoginMarker(*store) &&
-                       store->close();
+    const storage::NewLogin login = storage::makeLogin(newPassword);
+    header.passwordCheck = login.verifier;
+    // The data key is wrapped anew under the new password; no entry is
+    // rewritten. The sign-out below switches automatic sign-in off; doing it
+    // in the same commit means no crash leaves the new password with
+    // automatic sign-in on. The new password is in force only once it is on disk.
+    bool rewrapped = true;
+    if (store->entriesSealed()) {
+        const storage::DataKey key =
+            match.hasWrapKey ? storage::unwrapDataKey(store->keySlot(storage::KeySlot::LoginPassword), match.wrapKey)
+                             : storage::DataKey();
+        const std::string wrapped = key.present() ? storage::wrapDataKey(key, login.wrapKey) : std::string();
+        rewrapped = !wrapped.empty() && store->setKeySlot(storage::KeySlot::LoginPassword, wrapped);
+    }
+    const bool saved = !header.passwordCheck.empty() && rewrapped && storage::updateDataHeader(*store, header) &&
+                       storage::dropAutoLoginMarker(*store) && store->close();
     store.reset();
     if (!saved) {
         b.messageBox(GB("密码修改失败：无法写入数据文件 ") + storage::kDataFile + GB("，原密码仍然有效。"),

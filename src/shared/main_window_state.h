@@ -6,6 +6,7 @@
 
 #include "shared/main_window_form.h"
 #include "shared/program.h"
+#include "storage/data_key.h"
 #include "ui/ui.h"
 
 namespace vorda::shared {
@@ -49,6 +50,8 @@ struct MainWindow : MainWindowControls {
 
     // What app handed the window: the skin, sign-out and the way back.
     Program* program = nullptr;
+    // Opens the entries of both stores; wiped with the window.
+    storage::DataKey dataKey;
 
     ui::Backend& backend() const { return window.backend(); }
 };

@@ -1,84 +1,185 @@
 #include "signin/account.h"
 
+#include "platform/user_protection.h"
 #include "storage/header_records.h"
 #include "storage/login_verifier.h"
 #include "storage/record_store.h"
+#include "storage/store_crypto.h"
 #include "storage/store_files.h"
 
 namespace vorda::signin {
 
+using storage::DataKey;
+using storage::KeySlot;
 using storage::RecordStore;
 
 namespace {
 
-AccountWrite writeAccount(RecordStore& store, storage::DataHeader header, const std::string& markedName,
-                          const std::string& passwordCheck) {
-    header.storedName = markedName;
-    header.passwordCheck = passwordCheck;
-    if (!storage::updateDataHeader(store, header)) return AccountWrite::NotSaved;
-    return store.close() ? AccountWrite::Stored : AccountWrite::NotSaved;
+// The Windows user's copy of key: kept when it already opens to key, so that
+// a sign-in changing nothing writes nothing.
+bool keepWindowsCopy(RecordStore& store, const DataKey& key) {
+    platform::UserProtection& protection = platform::userProtection();
+    if (auto held = protection.unprotect(store.keySlot(KeySlot::WindowsUser))) {
+        const bool same = *held == key.raw();
+        storage::crypto::wipe(held->data(), held->size());
+        if (same) return true;
+    }
+    const auto blob = protection.protect(key.raw());
+    // Without one, automatic sign-in asks for the password on its next start.
+    return store.setKeySlot(KeySlot::WindowsUser, blob.value_or(std::string()));
+}
+
+// Automatic sign-in follows the marker; the Windows user's copy of the key
+// goes with it.
+bool storeMarkedName(RecordStore& store, const std::string& marked, const DataKey& key) {
+    if (!hasAutoLoginMarker(marked)) {
+        store.first();
+        return store.write(storage::fieldName(1), marked) && store.setKeySlot(KeySlot::WindowsUser, {});
+    }
+    store.first();
+    const bool named = store.write(storage::fieldName(1), marked);
+    return (!key.present() || keepWindowsCopy(store, key)) && named;
+}
+
+// dataex.edb sealed under key in a commit of its own; quietly, as a later
+// sign-in finishes it and MainWindow reads the older layout meanwhile.
+void sealDataEx(const DataKey& key) {
+    // Opened without the key: a sealed file then only shows that it is one.
+    auto store = storage::openStore(storage::kDataExFile, DataKey());
+    if (store && !store->entriesSealed() && store->sealEntries(key)) store->close();
 }
 
 }  // namespace
 
-AccountWrite registerAccount(const std::string& markedName, const std::string& password) {
-    // Made before the file is opened: the derivation takes a while.
-    const std::string verifier = storage::makeLoginVerifier(password);
-    if (verifier.empty()) return AccountWrite::NotSaved;
-    auto store = storage::openStore(storage::kDataFile);
-    if (!store) return AccountWrite::Unavailable;
-    // The file may have gained its account since the window looked.
-    if (store->recordCount() != 0) return AccountWrite::AccountExists;
-    if (!storage::hasAccountFields(*store) || !store->addBlank()) return AccountWrite::NotSaved;
-    return writeAccount(*store, {}, markedName, verifier);
-}
-
 StoredAccount readAccount() {
     StoredAccount account;
-    auto store = storage::openStore(storage::kDataFile);
+    auto store = storage::openStore(storage::kDataFile, DataKey());
     if (!store) return account;
     account.opened = true;
     account.exists = store->recordCount() > 0;
+    account.sealed = store->entriesSealed();
     if (account.exists) account.header = storage::readDataHeader(*store);
     return account;
 }
 
-void replaceStoredPasswordByVerifier() {
-    auto store = storage::openStore(storage::kDataFile);
-    if (!store || store->recordCount() == 0) return;
-    storage::DataHeader header = storage::readDataHeader(*store);
-    if (storage::isLoginVerifier(header.passwordCheck) || header.passwordCheck.size() >= storage::kStoreFieldLength)
-        return;
-    std::string typed = std::move(header.passwordCheck);
-    const storage::WipedOnExit wipe(typed);
-    header.passwordCheck = storage::makeLoginVerifier(typed);
-    if (!header.passwordCheck.empty() && storage::updateDataHeader(*store, header)) store->close();
-}
-
-AccountCheck checkAccount(const std::string& userName, const std::string& password) {
-    const StoredAccount account = readAccount();
-    if (!account.opened) return AccountCheck::Unavailable;
-    if (!account.exists) return AccountCheck::Rejected;
-    const bool passwordMatches = storage::matchesLogin(account.header.passwordCheck, password);
-    return userName == account.header.userName() && passwordMatches ? AccountCheck::Accepted
-                                                                    : AccountCheck::Rejected;
-}
-
-AccountWrite rememberAccount(const std::string& markedName, const std::string& password) {
-    auto store = storage::openStore(storage::kDataFile);
-    if (!store) return AccountWrite::Unavailable;
-    if (store->recordCount() == 0 || !storage::hasAccountFields(*store)) return AccountWrite::NotSaved;
-    storage::DataHeader header = storage::readDataHeader(*store);
-    const bool nameChanges = header.storedName != storage::storedText(markedName, storage::kStoreFieldLength);
-    // A file from before verifiers gets one now, in the same commit as the name.
-    if (!storage::isLoginVerifier(header.passwordCheck)) {
-        std::string verifier = storage::makeLoginVerifier(password);
-        if (!verifier.empty()) header.passwordCheck = std::move(verifier);
+Account registerAccount(const std::string& markedName, const std::string& password) {
+    Account account;
+    // Made before the file is opened: the derivation takes a while.
+    const storage::NewLogin login = storage::makeLogin(password);
+    DataKey key = DataKey::generate();
+    std::string wrapped = login.verifier.empty() ? std::string() : storage::wrapDataKey(key, login.wrapKey);
+    if (wrapped.empty()) {
+        account.result = AccountResult::NotSaved;
+        return account;
     }
-    const AccountWrite written = writeAccount(*store, header, markedName, header.passwordCheck);
-    // When only the verifier could not be written (a read-only folder), the
-    // password stays as typed until a later sign-in: no reason to refuse this one.
-    return written == AccountWrite::NotSaved && !nameChanges ? AccountWrite::Stored : written;
+    auto store = storage::openStore(storage::kDataFile, DataKey());
+    if (!store) return account;
+    // The file may have gained its account since the window looked.
+    if (store->recordCount() != 0) {
+        account.result = AccountResult::AccountExists;
+        return account;
+    }
+    storage::DataHeader header;
+    header.storedName = markedName;
+    header.passwordCheck = login.verifier;
+    const bool built = storage::hasAccountFields(*store) && store->addBlank() &&
+                       storage::updateDataHeader(*store, header) && store->sealEntries(key) &&
+                       store->setKeySlot(KeySlot::LoginPassword, wrapped) &&
+                       storeMarkedName(*store, markedName, key);
+    if (!built || !store->close()) {
+        account.result = AccountResult::NotSaved;
+        return account;
+    }
+    sealDataEx(key);
+    account.result = AccountResult::SignedIn;
+    account.dataKey = key;
+    return account;
+}
+
+Account signIn(const std::string& userName, const std::string& password, bool autoLogin) {
+    Account account;
+    auto store = storage::openStore(storage::kDataFile, DataKey());
+    if (!store) return account;
+    account.result = AccountResult::Rejected;
+    if (store->recordCount() == 0 || !storage::hasAccountFields(*store)) return account;
+    storage::DataHeader header = storage::readDataHeader(*store);
+    // The one slow derivation of a sign-in: the check and the wrap key.
+    const storage::LoginMatch match = storage::checkLogin(header.passwordCheck, password);
+    if (!match.matches || userName != header.userName()) return account;
+
+    const std::string marked = markedName(userName, autoLogin);
+    const bool nameChanges = header.storedName != storage::storedText(marked, storage::kStoreFieldLength);
+    const bool sealed = store->entriesSealed();
+    DataKey key;
+    bool built = true;
+    if (sealed) {
+        key = match.hasWrapKey ? storage::unwrapDataKey(store->keySlot(KeySlot::LoginPassword), match.wrapKey)
+                               : DataKey();
+        if (!key.present()) {
+            account.result = AccountResult::Unavailable;
+            return account;
+        }
+    } else {
+        // Files of the older layout: a data key now, wrapped under the
+        // password, and a verifier for a file from before verifiers.
+        storage::NewLogin login;
+        const storage::crypto::Key* wrapKey = &match.wrapKey;
+        if (!match.hasWrapKey) {
+            login = storage::makeLogin(password);
+            header.passwordCheck = login.verifier;
+            wrapKey = &login.wrapKey;
+        }
+        key = DataKey::generate();
+        const std::string wrapped =
+            header.passwordCheck.empty() ? std::string() : storage::wrapDataKey(key, *wrapKey);
+        built = !wrapped.empty() && storage::updateDataHeader(*store, header) && store->sealEntries(key) &&
+                store->setKeySlot(KeySlot::LoginPassword, wrapped);
+    }
+    built = storeMarkedName(*store, marked, built ? key : DataKey()) && built;
+    const bool saved = built && store->close();
+    store.reset();
+    if (!saved) {
+        // Only the layout, the verifier or the Windows copy went unwritten (a
+        // read-only folder): no reason to refuse this sign-in.
+        if (nameChanges) {
+            account.result = AccountResult::NotSaved;
+            return account;
+        }
+        account.result = AccountResult::SignedIn;
+        if (sealed) account.dataKey = key;
+        return account;
+    }
+    sealDataEx(key);
+    account.result = AccountResult::SignedIn;
+    account.dataKey = key;
+    return account;
+}
+
+Automatic signInAutomatically(const StoredAccount& account) {
+    Automatic automatic;
+    const storage::DataHeader& header = account.header;
+    if (account.sealed) {
+        auto store = storage::openStore(storage::kDataFile, DataKey());
+        if (!store) return automatic;
+        auto held = platform::userProtection().unprotect(store->keySlot(KeySlot::WindowsUser));
+        store.reset();
+        if (!held) return automatic;
+        automatic.dataKey = DataKey::fromBytes(*held);
+        storage::crypto::wipe(held->data(), held->size());
+        if (!automatic.dataKey.present()) return automatic;
+        // A pair left half sealed by an earlier start is finished now.
+        sealDataEx(automatic.dataKey);
+        automatic.result = AutomaticSignIn::Ready;
+        return automatic;
+    }
+    automatic.result = AutomaticSignIn::Ready;
+    if (storage::isLoginVerifier(header.passwordCheck) || header.passwordCheck.size() >= storage::kStoreFieldLength)
+        return automatic;
+    std::string typed = header.passwordCheck;
+    const storage::WipedOnExit wipe(typed);
+    Account upgraded = signIn(header.userName(), typed, true);
+    if (upgraded.result == AccountResult::SignedIn) automatic.dataKey = upgraded.dataKey;
+    return automatic;
 }
 
 }  // namespace vorda::signin

@@ -1,9 +1,13 @@
 #pragma once
 // The one local account, kept in the header record of data.edb: "名1" is the
 // user name, with the auto-login marker in front when automatic sign-in is on,
-// and "名2" a verifier of the password.
+// and "名2" a verifier of the password. The data key that seals the entries of
+// both files is in data.edb's key slots: wrapped under a key from the login
+// password (the verifier's derivation gives both) and, with automatic
+// sign-in, protected for the Windows user.
 #include <string>
 
+#include "storage/data_key.h"
 #include "storage/header_records.h"
 
 namespace vorda::signin {
@@ -12,17 +16,19 @@ using storage::hasAutoLoginMarker;
 using storage::markedName;
 using storage::userNameOf;
 
-enum class AccountCheck {
-    Accepted,
-    Rejected,     // wrong name or password, or no account in the file
-    Unavailable,  // data.edb could not be opened
+enum class AccountResult {
+    SignedIn,
+    Rejected,       // wrong name or password, or no account in the file
+    AccountExists,  // registration found an account already there
+    Unavailable,    // data.edb could not be opened, or its data key not unwrapped
+    NotSaved,       // opened, but the change could not be written
 };
 
-enum class AccountWrite {
-    Stored,
-    AccountExists,  // registration found an account already there
-    Unavailable,    // data.edb could not be opened
-    NotSaved,       // opened, but the change could not be written
+struct Account {
+    AccountResult result = AccountResult::Unavailable;
+    // The key for the stores from now on; none while the files keep the older
+    // layout (a sign-in that could not seal them, in a read-only folder say).
+    storage::DataKey dataKey;
 };
 
 // What data.edb says about the account, read with the store closed again.
@@ -30,26 +36,37 @@ struct StoredAccount {
     bool opened = false;  // data.edb could be opened
     bool exists = false;  // it has its header record
     storage::DataHeader header;
+    bool sealed = false;  // its entries are sealed under a data key
 };
 StoredAccount readAccount();
 
-// With automatic sign-in nobody types the password, so a file from before
-// verifiers would keep it as typed for good: it becomes a verifier of itself.
-// Quietly, as the user asked for nothing: a failure leaves it for the next
-// start. A password of the field's full 100 bytes may have been cut when it
-// was stored, and is left for its owner's next sign-in with all of it.
-void replaceStoredPasswordByVerifier();
+// Appends the header record with the marked name and a verifier of password
+// to a data.edb without records, so there is never a second header record,
+// and seals both files under a new data key.
+Account registerAccount(const std::string& markedName, const std::string& password);
 
-// Appends the header record with the marked name and a verifier of password.
-// Only into a data.edb without records, so there is never a second header
-// record.
-AccountWrite registerAccount(const std::string& markedName, const std::string& password);
-// Accepted exactly when the name equals the stored one and the stored verifier
-// takes the password (every byte of it).
-AccountCheck checkAccount(const std::string& userName, const std::string& password);
-// Overwrites the stored name; a password stored as typed (a file from before
-// verifiers) becomes a verifier of password in the same commit. Stored when
-// the name needed no change, even if the verifier could not be written.
-AccountWrite rememberAccount(const std::string& markedName, const std::string& password);
+// Signs in when the name equals the stored one and the stored verifier takes
+// the password (every byte of it): the data key is unwrapped, the marked name
+// stored, and the Windows user's copy of the key kept or dropped with the
+// marker, in one commit. Files of the older layout are sealed then (data.edb
+// in that commit, dataex.edb in its own; a sign-in finishes what an earlier
+// one left). When only the layout or the verifier could not be written, the
+// sign-in goes ahead on the older layout.
+Account signIn(const std::string& userName, const std::string& password, bool autoLogin);
+
+enum class AutomaticSignIn {
+    Ready,         // dataKey opens the stores (none for files of the older layout)
+    NeedPassword,  // the Windows user's copy is missing or cannot be opened here
+};
+struct Automatic {
+    AutomaticSignIn result = AutomaticSignIn::NeedPassword;
+    storage::DataKey dataKey;
+};
+// For a stored name with the marker. Files from before verifiers keep the
+// password as typed: they are sealed now with it, quietly (the user asked for
+// nothing), and a failure leaves that to the next start. A password of the
+// field's full 100 bytes may have been cut when it was stored, and is left
+// for its owner's next sign-in with all of it.
+Automatic signInAutomatically(const StoredAccount& account);
 
 }  // namespace vorda::signin

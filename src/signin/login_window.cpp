@@ -1,6 +1,7 @@
 #include "signin/login_window.h"
 
 #include <memory>
+#include <optional>
 
 #include "platform/filesystem.h"
 #include "signin/account.h"
@@ -28,6 +29,10 @@ struct LoginState {
     bool handedOver = false;
 };
 
+const std::string& needPasswordHere() {
+    return GB("自动登录在这台电脑上不可用，请输入密码登录。");
+}
+
 void showError(Backend& b, const std::string& text) { b.messageBox(text, GB("错误"), ui::MessageKind::Warning); }
 
 void reportUnavailable(Backend& b) {
@@ -40,11 +45,11 @@ bool fileExists(const char* fileName) {
     return platform::fileSystem().exists(storage::runDirectory() + "\\" + fileName);
 }
 
-// Opens MainWindow as the only window; LoginWindow goes once the running
-// handler has returned.
-void handOver(LoginState& s) {
+// Opens MainWindow as the only window, with the key to the entries;
+// LoginWindow goes once the running handler has returned.
+void handOver(LoginState& s, const storage::DataKey& key) {
     s.handedOver = true;
-    s.program->openMainWindow();
+    s.program->openMainWindow(key);
     s.w.window.destroy();
 }
 
@@ -53,7 +58,8 @@ void prepareLoginWindow(LoginState& s) {
     Backend& b = w.window.backend();
     s.program->applySkin(2);
 
-    bool signInNow = false;
+    std::optional<storage::DataKey> signInNow;
+    bool needPassword = false;
     if (fileExists(storage::kDataFile)) {
         const StoredAccount account = readAccount();
         if (!account.opened) {
@@ -64,8 +70,15 @@ void prepareLoginWindow(LoginState& s) {
         } else {
             w.初始登录.setText(signInCaption());
             if (account.header.autoLogin()) {
-                signInNow = true;
-                if (!storage::isLoginVerifier(account.header.passwordCheck)) replaceStoredPasswordByVerifier();
+                Automatic automatic = signInAutomatically(account);
+                if (automatic.result == AutomaticSignIn::Ready) {
+                    signInNow = automatic.dataKey;
+                } else {
+                    // The files came from another computer or Windows account.
+                    needPassword = true;
+                    w.编辑框1.setText(account.header.userName());
+                    w.选择框1.setChecked(true);
+                }
             } else
                 w.编辑框1.setText(account.header.storedName);
         }
@@ -79,7 +92,8 @@ void prepareLoginWindow(LoginState& s) {
     if (!fileExists(storage::kDataExFile) && !storage::createDataExStoreWithHeader())
         showError(b, GB("无法创建数据文件 dataex.edb，请确认程序所在的目录可以写入，然后重新启动程序。"));
 
-    if (signInNow) handOver(s);
+    if (signInNow) handOver(s, *signInNow);
+    else if (needPassword) b.messageBox(needPasswordHere(), GB("提示"), ui::MessageKind::Ok);
 }
 
 void registerOrSignIn(LoginState& s) {
@@ -89,49 +103,46 @@ void registerOrSignIn(LoginState& s) {
     const std::string userName = w.编辑框1.text();
     std::string password = w.编辑框2.text();
     const storage::WipedOnExit wipePassword(password);
-    const std::string marked = markedName(userName, w.选择框1.checked());
+    const bool autoLogin = w.选择框1.checked();
+    const std::string marked = markedName(userName, autoLogin);
 
     if (caption == registerCaption()) {
         if (userName.empty() || password.empty()) {
             b.messageBox(GB("用户名或密码不能为空！"), GB("提示"), ui::MessageKind::Ok);
             return;
         }
-        switch (registerAccount(marked, password)) {
-            case AccountWrite::Stored:
-                handOver(s);
+        const Account account = registerAccount(marked, password);
+        switch (account.result) {
+            case AccountResult::SignedIn:
+                handOver(s, account.dataKey);
                 break;
-            case AccountWrite::AccountExists:
+            case AccountResult::AccountExists:
                 // Somebody registered meanwhile: offer sign-in instead.
                 w.初始登录.setText(signInCaption());
                 b.messageBox(GB("数据文件 data.edb 中已有账户，请用该账户登录。"), GB("提示"), ui::MessageKind::Ok);
                 break;
-            case AccountWrite::Unavailable:
+            case AccountResult::Unavailable:
                 reportUnavailable(b);
                 break;
-            case AccountWrite::NotSaved:
+            case AccountResult::Rejected:
+            case AccountResult::NotSaved:
                 reportNotSaved(b);
                 break;
         }
     } else if (caption == signInCaption()) {
-        switch (checkAccount(userName, password)) {
-            case AccountCheck::Rejected:
+        const Account account = signIn(userName, password, autoLogin);
+        switch (account.result) {
+            case AccountResult::SignedIn:
+                handOver(s, account.dataKey);
+                break;
+            case AccountResult::Rejected:
                 b.messageBox(GB("账号或密码错误"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
-                return;
-            case AccountCheck::Unavailable:
-                reportUnavailable(b);
-                return;
-            case AccountCheck::Accepted:
                 break;
-        }
-        switch (rememberAccount(marked, password)) {
-            case AccountWrite::Stored:
-                handOver(s);
-                break;
-            case AccountWrite::Unavailable:
+            case AccountResult::Unavailable:
                 reportUnavailable(b);
                 break;
-            case AccountWrite::AccountExists:
-            case AccountWrite::NotSaved:
+            case AccountResult::AccountExists:
+            case AccountResult::NotSaved:
                 reportNotSaved(b);
                 break;
         }

@@ -64,7 +64,8 @@ bool hasAccountFields(const RecordStore& store) {
 bool dropAutoLoginMarker(RecordStore& store) {
     store.first();
     const std::string stored = store.read(fieldName(kName));
-    return !hasAutoLoginMarker(stored) || store.write(fieldName(kName), userNameOf(stored));
+    const bool unmarked = !hasAutoLoginMarker(stored) || store.write(fieldName(kName), userNameOf(stored));
+    return store.setKeySlot(KeySlot::WindowsUser, {}) && unmarked;
 }
 
 }  // namespace vorda::storage

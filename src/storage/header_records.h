@@ -47,7 +47,8 @@ bool updateDataExHeader(RecordStore& store, const DataExHeader& header);
 // Whether the store's schema has the account's fields, "名1" and "名2".
 bool hasAccountFields(const RecordStore& store);
 // Switches automatic sign-in off in data.edb: the stored name loses its
-// marker. True when it had none or the write succeeded.
+// marker and the store the data key protected for the Windows user. True when
+// there was nothing to drop or the writes succeeded.
 bool dropAutoLoginMarker(RecordStore& store);
 
 }  // namespace vorda::storage

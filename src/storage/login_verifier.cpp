@@ -21,6 +21,7 @@ constexpr std::size_t kCheckBytes = 32;
 constexpr std::uint32_t kMaxLoginIterations = 20'000'000;
 // Tells this use of the derived key apart from any other.
 constexpr std::string_view kCheckLabel = "vorda login check";
+constexpr std::string_view kWrapLabel = "vorda data key wrap";
 
 std::uint32_t loginIterations = kDefaultLoginIterations;
 
@@ -89,25 +90,32 @@ std::optional<Verifier> parse(std::string_view text) {
     return v;
 }
 
-// The check of password under salt and iterations: one run of the slow derivation.
+// HMAC-SHA256 of label under key, into out (32 bytes).
+bool labelled(const crypto::Key& key, std::string_view label, std::uint8_t* out) {
+    gcry_md_hd_t mac = nullptr;
+    bool ok = gcry_md_open(&mac, GCRY_MD_SHA256, GCRY_MD_FLAG_HMAC) == 0;
+    if (ok) {
+        ok = gcry_md_setkey(mac, key.data(), key.size()) == 0;
+        gcry_md_write(mac, label.data(), label.size());
+        const unsigned char* digest = ok ? gcry_md_read(mac, GCRY_MD_SHA256) : nullptr;
+        if (digest) std::copy_n(digest, kCheckBytes, out);
+        ok = ok && digest;
+    }
+    if (mac) gcry_md_close(mac);
+    return ok;
+}
+
+// The check and the wrap key of password under salt and iterations: one run
+// of the slow derivation.
 bool computeCheck(std::string_view password, const std::array<std::uint8_t, kSaltBytes>& salt,
-                  std::uint32_t iterations, std::array<std::uint8_t, kCheckBytes>& check) {
+                  std::uint32_t iterations, std::array<std::uint8_t, kCheckBytes>& check, crypto::Key& wrapKey) {
     if (!crypto::ready()) return false;
     crypto::Key key;
     // libgcrypt rejects a null passphrase even when its length is zero.
     const char* pass = password.data() ? password.data() : "";
-    bool ok = gcry_kdf_derive(pass, password.size(), GCRY_KDF_PBKDF2, GCRY_MD_SHA256, salt.data(), salt.size(),
-                              iterations, key.size(), key.data()) == 0;
-    gcry_md_hd_t mac = nullptr;
-    ok = ok && gcry_md_open(&mac, GCRY_MD_SHA256, GCRY_MD_FLAG_HMAC) == 0;
-    if (ok) {
-        ok = gcry_md_setkey(mac, key.data(), key.size()) == 0;
-        gcry_md_write(mac, kCheckLabel.data(), kCheckLabel.size());
-        const unsigned char* digest = ok ? gcry_md_read(mac, GCRY_MD_SHA256) : nullptr;
-        if (digest) std::copy_n(digest, kCheckBytes, check.begin());
-        ok = ok && digest;
-    }
-    if (mac) gcry_md_close(mac);
+    const bool ok = gcry_kdf_derive(pass, password.size(), GCRY_KDF_PBKDF2, GCRY_MD_SHA256, salt.data(),
+                                    salt.size(), iterations, key.size(), key.data()) == 0 &&
+                    labelled(key, kCheckLabel, check.data()) && labelled(key, kWrapLabel, wrapKey.data());
     crypto::wipe(key.data(), key.size());
     return ok;
 }
@@ -132,29 +140,53 @@ void setLoginIterations(int iterations) {
                                                                kMaxLoginIterations);
 }
 
-std::string makeLoginVerifier(std::string_view password) {
+NewLogin::~NewLogin() {
+    crypto::wipe(wrapKey.data(), wrapKey.size());
+}
+
+LoginMatch::~LoginMatch() {
+    crypto::wipe(wrapKey.data(), wrapKey.size());
+}
+
+NewLogin makeLogin(std::string_view password) {
+    NewLogin made;
     Verifier v;
     v.iterations = loginIterations;
-    if (!crypto::ready()) return {};
+    if (!crypto::ready()) return made;
     gcry_randomize(v.salt.data(), v.salt.size(), GCRY_STRONG_RANDOM);
-    if (!computeCheck(password, v.salt, v.iterations, v.check)) return {};
-    return std::string(kPrefix) + std::to_string(v.iterations) + "$" + base64(v.salt.data(), v.salt.size()) + "$" +
-           base64(v.check.data(), v.check.size());
+    if (!computeCheck(password, v.salt, v.iterations, v.check, made.wrapKey)) return made;
+    made.verifier = std::string(kPrefix) + std::to_string(v.iterations) + "$" + base64(v.salt.data(), v.salt.size()) +
+                    "$" + base64(v.check.data(), v.check.size());
+    return made;
+}
+
+std::string makeLoginVerifier(std::string_view password) {
+    return makeLogin(password).verifier;
 }
 
 bool isLoginVerifier(std::string_view stored) {
     return parse(stored).has_value();
 }
 
-bool matchesLogin(std::string_view stored, std::string_view password) {
+LoginMatch checkLogin(std::string_view stored, std::string_view password) {
+    LoginMatch m;
     const auto v = parse(stored);
-    if (!v) return sameInConstantTime(stored, storedText(password, kStoreFieldLength));
+    if (!v) {
+        m.matches = sameInConstantTime(stored, storedText(password, kStoreFieldLength));
+        return m;
+    }
     std::array<std::uint8_t, kCheckBytes> check{};
-    const bool made = computeCheck(password, v->salt, v->iterations, check);
-    const bool same = made && sameInConstantTime(std::string_view(reinterpret_cast<const char*>(check.data()), kCheckBytes),
-                                                 std::string_view(reinterpret_cast<const char*>(v->check.data()), kCheckBytes));
+    const bool made = computeCheck(password, v->salt, v->iterations, check, m.wrapKey);
+    m.matches = made && sameInConstantTime(std::string_view(reinterpret_cast<const char*>(check.data()), kCheckBytes),
+                                           std::string_view(reinterpret_cast<const char*>(v->check.data()), kCheckBytes));
+    m.hasWrapKey = m.matches;
+    if (!m.matches) crypto::wipe(m.wrapKey.data(), m.wrapKey.size());
     crypto::wipe(check.data(), check.size());
-    return same;
+    return m;
+}
+
+bool matchesLogin(std::string_view stored, std::string_view password) {
+    return checkLogin(stored, password).matches;
 }
 
 WipedOnExit::~WipedOnExit() {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "storage/key_bytes.h"
+
 namespace vorda::storage {
 
 // PBKDF2-SHA256 iterations of new verifiers.
@@ -26,6 +28,25 @@ bool isLoginVerifier(std::string_view stored);
 // password stored as typed matches the first 100 bytes of what is typed, as
 // those files always compared.
 bool matchesLogin(std::string_view stored, std::string_view password);
+
+// The derivation of a verifier also gives the key that wraps the data key
+// (an HMAC of the derived key under a label of its own), so that a sign-in
+// runs the slow derivation once.
+struct NewLogin {
+    std::string verifier;  // empty when the derivation failed
+    crypto::Key wrapKey{};
+    ~NewLogin();
+};
+NewLogin makeLogin(std::string_view password);
+
+struct LoginMatch {
+    bool matches = false;
+    // Only from a verifier: a password stored as typed wraps nothing.
+    bool hasWrapKey = false;
+    crypto::Key wrapKey{};
+    ~LoginMatch();
+};
+LoginMatch checkLogin(std::string_view stored, std::string_view password);
 
 // Wipes a typed password's bytes when it goes out of scope.
 class WipedOnExit {

@@ -108,6 +108,13 @@ struct RecordStore::Open {
     std::uint32_t iterations = 0;
     std::string version;     // the nonce and tag of the file as opened
     bool dirty = false;
+    // Entries: sealed under dataKey at commit when it is present; else, when
+    // the file had them sealed, written back as read (sealedEntries, a view
+    // into fileBytes).
+    DataKey dataKey;
+    bool sealedOnDisk = false;
+    std::string_view sealedEntries;
+    std::vector<format::KeySlot> slots;
 
     // Callers go through the fields in order: the field after the last one
     // found is tried first.
@@ -192,26 +199,84 @@ bool replaceSoon(platform::FileSystem& fs, const std::string& from, const std::s
     }
 }
 
+// What a commit writes.
+struct Commit {
+    const StoreContent& content;
+    const std::string& password;
+    const std::array<std::uint8_t, format::kSaltSize>& salt;
+    std::uint32_t iterations = 0;
+    const DataKey* dataKey = nullptr;                    // seals the entries when present
+    std::string_view sealedEntries;                      // else these, when not empty
+    const std::vector<format::KeySlot>* slots = nullptr;  // with sealed entries only
+
+    bool sealsEntries() const { return (dataKey && dataKey->present()) || !sealedEntries.empty(); }
+};
+
+// Associated data of the sealed entries: the field definitions, so that the
+// entries of one file do not open as those of the other.
+std::string_view fieldBytes(const char* plain, const StoreContent& content) {
+    return {plain, format::fieldsSize(content)};
+}
+
+// The payload of a store with sealed entries: the header record in the
+// clear, the key slots, the entries sealed under the data key.
+bool writeSealedPayload(const Commit& c, char* body) {
+    static const std::vector<format::KeySlot> noSlots;
+    const auto& slots = c.slots ? *c.slots : noSlots;
+    const std::size_t plainSize = format::payloadSize(c.content, 1);
+    format::putU32(body, static_cast<std::uint32_t>(plainSize));
+    char* plain = body + 4;
+    format::writePayload(c.content, plain, 1);
+    char* entries = plain + plainSize;
+    format::writeSlots(slots, entries);
+    entries += format::slotsSize(slots);
+    if (!c.dataKey || !c.dataKey->present()) {
+        std::memcpy(entries, c.sealedEntries.data(), c.sealedEntries.size());
+        return true;
+    }
+    std::array<std::uint8_t, format::kNonceSize> nonce;
+    crypto::randomNonce(nonce);
+    std::memcpy(entries, nonce.data(), nonce.size());
+    char* records = entries + nonce.size();
+    const std::size_t recordsSize = format::recordsSize(c.content, 1);
+    format::writeRecords(c.content, 1, records);
+    return crypto::seal(c.dataKey->bytes(), nonce, fieldBytes(plain, c.content), records, recordsSize,
+                        reinterpret_cast<std::uint8_t*>(records + recordsSize));
+}
+
+std::size_t bodySizeOf(const Commit& c) {
+    if (!c.sealsEntries()) return format::payloadSize(c.content);
+    static const std::vector<format::KeySlot> noSlots;
+    const std::size_t entries = c.dataKey && c.dataKey->present()
+                                    ? format::kNonceSize + format::recordsSize(c.content, 1) + format::kTagSize
+                                    : c.sealedEntries.size();
+    return 4 + format::payloadSize(c.content, 1) + format::slotsSize(c.slots ? *c.slots : noSlots) + entries;
+}
+
 // Writes content as the whole new file at path: a temp file beside it, flushed,
 // then swapped in. The old file is never touched unless the swap succeeds.
-bool commit(const std::string& path, const StoreContent& content, const std::string& password,
-            const std::array<std::uint8_t, format::kSaltSize>& salt, std::uint32_t iterations) {
+bool commit(const std::string& path, const Commit& c) {
     crypto::Key key;
-    if (!crypto::deriveKey(password, salt, iterations, key)) return false;
+    if (!crypto::deriveKey(c.password, c.salt, c.iterations, key)) return false;
     format::FileHeader header;
-    header.isProtected = !password.empty();
-    header.iterations = iterations;
-    header.salt = salt;
+    header.isProtected = !c.password.empty();
+    header.sealedEntries = c.sealsEntries();
+    header.iterations = c.iterations;
+    header.salt = c.salt;
     crypto::randomNonce(header.nonce);
 
-    const std::size_t bodySize = format::payloadSize(content);
+    const std::size_t bodySize = bodySizeOf(c);
     std::string bytes = spares.takeBytes();
     bytes.resize(format::kHeaderSize + bodySize + format::kTagSize);
     format::writeHeader(header, bytes.data());
     char* body = bytes.data() + format::kHeaderSize;
-    format::writePayload(content, body);
-    const bool sealed = crypto::seal(key, header.nonce, std::string_view(bytes.data(), format::kHeaderSize),
-                                     body, bodySize, reinterpret_cast<std::uint8_t*>(body + bodySize));
+    bool sealed = true;
+    if (header.sealedEntries)
+        sealed = writeSealedPayload(c, body);
+    else
+        format::writePayload(c.content, body);
+    sealed = sealed && crypto::seal(key, header.nonce, std::string_view(bytes.data(), format::kHeaderSize), body,
+                                    bodySize, reinterpret_cast<std::uint8_t*>(body + bodySize));
     crypto::wipe(key.data(), key.size());
     if (!sealed) {
         crypto::wipe(bytes.data(), bytes.size());
@@ -225,6 +290,31 @@ bool commit(const std::string& path, const StoreContent& content, const std::str
     if (!written) fs.remove(temp);
     spares.giveBytes(std::move(bytes));
     return written;
+}
+
+// The parts of a payload with sealed entries; the entries are opened with the
+// store's data key when it has one, and kept as they are otherwise.
+bool loadSealed(Open& store, char* body, std::size_t bodySize) {
+    format::SealedParts parts;
+    if (!format::splitSealedPayload(body, bodySize, parts)) return false;
+    if (!format::parsePayload(parts.plain, parts.plainSize, store.content)) return false;
+    const std::size_t headerRecords = store.content.recordCount();
+    if (headerRecords > 1) return false;
+    store.slots = std::move(parts.slots);
+    if (!store.dataKey.present()) {
+        store.sealedEntries = std::string_view(parts.entries, parts.entriesSize);
+        return true;
+    }
+    std::array<std::uint8_t, format::kNonceSize> nonce;
+    std::memcpy(nonce.data(), parts.entries, nonce.size());
+    char* records = parts.entries + nonce.size();
+    const std::size_t recordsSize = parts.entriesSize - nonce.size() - format::kTagSize;
+    if (!crypto::unseal(store.dataKey.bytes(), nonce, fieldBytes(parts.plain, store.content), records, recordsSize,
+                        reinterpret_cast<const std::uint8_t*>(records + recordsSize)))
+        return false;
+    if (!format::parseRecords(records, recordsSize, store.content)) return false;
+    // Entries without a header record in front would be taken for one.
+    return headerRecords == 1 || store.content.recordCount() == 0;
 }
 
 // Reads, authenticates and parses the file into store. False on any mismatch.
@@ -245,7 +335,9 @@ bool load(Open& store, const std::optional<std::string>& password) {
                        bodySize, reinterpret_cast<const std::uint8_t*>(body + bodySize));
     crypto::wipe(key.data(), key.size());
     if (!authentic) return false;
-    if (!format::parsePayload(body, bodySize, store.content)) return false;
+    store.sealedOnDisk = header->sealedEntries;
+    if (store.sealedOnDisk ? !loadSealed(store, body, bodySize) : !format::parsePayload(body, bodySize, store.content))
+        return false;
 
     store.salt = header->salt;
     store.iterations = header->iterations;
@@ -288,7 +380,8 @@ bool RecordStore::create(const std::string& path, const std::vector<FieldDefinit
     content.fields = fields;
     std::array<std::uint8_t, format::kSaltSize> salt;
     crypto::randomSalt(salt);
-    return commit(path, content, std::string(), salt, static_cast<std::uint32_t>(kdfIterationsForNewFiles()));
+    return commit(path, Commit{content, std::string(), salt, static_cast<std::uint32_t>(kdfIterationsForNewFiles()),
+                               nullptr, {}, nullptr});
 }
 
 namespace {
@@ -310,10 +403,13 @@ RecordStore::RecordStore(RecordStore&&) noexcept = default;
 RecordStore& RecordStore::operator=(RecordStore&&) noexcept = default;
 RecordStore::~RecordStore() = default;
 
-std::optional<RecordStore> RecordStore::open(const std::string& path, const std::optional<std::string>& password) {
+std::optional<RecordStore> RecordStore::open(const std::string& path, const std::optional<std::string>& password,
+                                             const DataKey& dataKey) {
     if (path.empty() || !crypto::ready()) return std::nullopt;
     auto store = claim(path);
-    if (!store || !load(*store, password)) return std::nullopt;
+    if (!store) return std::nullopt;
+    store->dataKey = dataKey;
+    if (!load(*store, password)) return std::nullopt;
     return RecordStore(std::move(store));
 }
 
@@ -344,7 +440,48 @@ bool RecordStore::close() {
     if (!store->dirty) return true;
     // Opened in a read-only folder: the file stays as it is.
     if (store->lock->readOnly()) return false;
-    return commit(store->path, store->content, store->password, store->salt, store->iterations);
+    return commit(store->path, Commit{store->content, store->password, store->salt, store->iterations,
+                                      &store->dataKey, store->sealedEntries, &store->slots});
+}
+
+bool RecordStore::entriesSealed() const {
+    return open_ && open_->sealedOnDisk;
+}
+
+bool RecordStore::sealEntries(const DataKey& key) {
+    if (!open_ || !key.present()) return false;
+    if (open_->dataKey.present() ? open_->dataKey.raw() != key.raw() : open_->sealedOnDisk) return false;
+    open_->dataKey = key;
+    if (!open_->sealedOnDisk) open_->dirty = true;
+    return true;
+}
+
+std::string RecordStore::keySlot(KeySlot slot) const {
+    if (!open_) return {};
+    for (const format::KeySlot& s : open_->slots)
+        if (s.kind == static_cast<std::uint8_t>(slot)) return s.bytes;
+    return {};
+}
+
+bool RecordStore::setKeySlot(KeySlot slot, std::string_view bytes) {
+    if (!open_ || bytes.size() > 0xFFFF) return false;
+    auto& slots = open_->slots;
+    const auto kind = static_cast<std::uint8_t>(slot);
+    auto it = std::find_if(slots.begin(), slots.end(), [&](const format::KeySlot& s) { return s.kind == kind; });
+    if (it == slots.end()) {
+        if (bytes.empty()) return true;
+        if (!open_->dataKey.present() && open_->sealedEntries.empty()) return false;
+        if (slots.size() >= format::kMaxKeySlots) return false;
+        slots.push_back({kind, std::string(bytes)});
+    } else if (bytes.empty()) {
+        crypto::wipe(it->bytes.data(), it->bytes.size());
+        slots.erase(it);
+    } else {
+        if (it->bytes == bytes) return true;
+        it->bytes.assign(bytes);
+    }
+    open_->dirty = true;
+    return true;
 }
 
 std::vector<FieldDefinition> RecordStore::fields() const {
@@ -372,6 +509,8 @@ bool RecordStore::skip(int count) {
 
 bool RecordStore::addBlank() {
     if (!open_) return false;
+    // Behind record 1 only sealed entries go, which this store cannot seal.
+    if (!open_->sealedEntries.empty() && open_->recordCount() >= 1) return false;
     open_->content.cells.resize(open_->content.cells.size() + open_->fieldCount());
     open_->content.deleted.push_back(0);
     open_->cursor = open_->recordCount() - 1;
@@ -449,6 +588,8 @@ bool RecordStore::purgeDeleted() {
     if (!open_) return false;
     StoreContent& c = open_->content;
     const std::size_t fields = open_->fieldCount();
+    // The first sealed entry would move in front as the header record.
+    if (!open_->sealedEntries.empty() && c.recordCount() > 0 && c.deleted[0]) return false;
     std::size_t kept = 0;
     for (std::size_t r = 0; r < c.recordCount(); ++r) {
         if (c.deleted[r]) continue;
@@ -502,8 +643,8 @@ void setRunDirectory(const std::string& directory) {
     runDirectoryOverride = directory.substr(0, end);
 }
 
-std::optional<RecordStore> openStore(const std::string& fileName) {
-    return RecordStore::open(runDirectory() + "\\" + fileName, accessPassword());
+std::optional<RecordStore> openStore(const std::string& fileName, const DataKey& dataKey) {
+    return RecordStore::open(runDirectory() + "\\" + fileName, accessPassword(), dataKey);
 }
 
 }  // namespace vorda::storage

@@ -7,12 +7,20 @@
 // In a read-only folder a file opens for reading only: close() then fails for
 // any change and leaves the file as it is. A commit another process blocks
 // for a moment (a sharing violation) is tried again for a while.
+//
+// Records 2..N (the entries) may be sealed once more, under a data key. A
+// store opened with the data key shows every record and seals the entries at
+// its commit (files of the older layout are sealed so). One opened without it
+// shows record 1 only, can change that record and the key slots, and writes
+// the sealed entries back as they were; it cannot add records.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "storage/data_key.h"
 
 namespace vorda::storage {
 
@@ -21,6 +29,12 @@ namespace vorda::storage {
 std::string_view storedText(std::string_view text, std::size_t maxLength);
 
 enum class FieldKind : std::uint8_t { Text = 1 };
+
+// What a key slot of a sealed store holds: the data key, wrapped.
+enum class KeySlot : std::uint8_t {
+    LoginPassword = 1,  // under the key from the login password
+    WindowsUser = 2,    // protected for the Windows user, for automatic sign-in
+};
 
 struct FieldDefinition {
     std::string name;  // GB18030; an identifier not starting with a digit, at most 16 bytes
@@ -38,8 +52,10 @@ public:
     // none). Nothing for a missing, unreadable, damaged or foreign file, a
     // password mismatch, a file already open in this process, or one another
     // process keeps locked.
+    // A wrong data key fails like a wrong password.
     static std::optional<RecordStore> open(const std::string& path,
-                                           const std::optional<std::string>& password = std::nullopt);
+                                           const std::optional<std::string>& password = std::nullopt,
+                                           const DataKey& dataKey = DataKey());
     // A new store with this schema and no records, owned as open owns a file;
     // no password until setPassword. Nothing reaches the disk before close,
     // which writes the whole file in one step, replacing any file of that name:
@@ -59,6 +75,17 @@ public:
     // A store without changes writes nothing; closing a closed store does nothing.
     bool close();
     bool isOpen() const { return open_ != nullptr; }
+
+    // Whether the file as opened had its entries sealed.
+    bool entriesSealed() const;
+    // Seals the entries under key from the next commit on. Fails when the
+    // entries are sealed already under a key the store was not opened with.
+    bool sealEntries(const DataKey& key);
+    // A slot's bytes; empty when the store has no such slot.
+    std::string keySlot(KeySlot slot) const;
+    // Empty bytes remove the slot. Only a store whose entries are or will be
+    // sealed keeps slots.
+    bool setKeySlot(KeySlot slot, std::string_view bytes);
 
     std::vector<FieldDefinition> fields() const;
     // Tells the commits of the file apart: two opens give the same text only
@@ -103,7 +130,9 @@ std::string runDirectory();
 // the program's directory.
 void setRunDirectory(const std::string& directory);
 
-// RecordStore::open on runDirectory + "\" + fileName with the access password.
-std::optional<RecordStore> openStore(const std::string& fileName);
+// RecordStore::open on runDirectory + "\" + fileName with the access password
+// and the data key; without one (a DataKey()), a store with sealed entries
+// shows its header record only.
+std::optional<RecordStore> openStore(const std::string& fileName, const DataKey& dataKey);
 
 }  // namespace vorda::storage

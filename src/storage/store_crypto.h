@@ -6,12 +6,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "storage/key_bytes.h"
 #include "storage/store_format.h"
 
 namespace vorda::storage::crypto {
 
-inline constexpr std::size_t kKeySize = 32;
-using Key = std::array<std::uint8_t, kKeySize>;
 
 // Initialises libgcrypt once; false when it cannot be used.
 bool ready();

@@ -13,10 +13,6 @@ void putU16(char* p, std::uint16_t v) {
     p[1] = static_cast<char>(v >> 8);
 }
 
-void putU32(char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 std::uint16_t getU16(const char* p) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) |
                                       (static_cast<unsigned char>(p[1]) << 8));
@@ -79,6 +75,10 @@ private:
 
 }  // namespace
 
+void putU32(char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
 std::optional<FileHeader> parseHeader(std::string_view file) {
     if (file.size() < kHeaderSize + kTagSize) return std::nullopt;
     const char* p = file.data();
@@ -86,9 +86,10 @@ std::optional<FileHeader> parseHeader(std::string_view file) {
     if (getU16(p + 8) != kVersion) return std::nullopt;
     if (static_cast<std::uint8_t>(p[10]) != kKdfPbkdf2Sha256) return std::nullopt;
     const auto flags = static_cast<std::uint8_t>(p[11]);
-    if ((flags & ~kFlagProtected) != 0) return std::nullopt;
+    if ((flags & ~(kFlagProtected | kFlagSealedEntries)) != 0) return std::nullopt;
     FileHeader h;
     h.isProtected = (flags & kFlagProtected) != 0;
+    h.sealedEntries = (flags & kFlagSealedEntries) != 0;
     h.iterations = getU32(p + 12);
     if (h.iterations == 0 || h.iterations > kMaxIterations) return std::nullopt;
     std::memcpy(h.salt.data(), p + 16, kSaltSize);
@@ -100,7 +101,7 @@ void writeHeader(const FileHeader& h, char* out) {
     std::memcpy(out, kMagic, sizeof kMagic);
     putU16(out + 8, kVersion);
     out[10] = static_cast<char>(kKdfPbkdf2Sha256);
-    out[11] = static_cast<char>(h.isProtected ? kFlagProtected : 0);
+    out[11] = static_cast<char>((h.isProtected ? kFlagProtected : 0) | (h.sealedEntries ? kFlagSealedEntries : 0));
     putU32(out + 12, h.iterations);
     std::memcpy(out + 16, h.salt.data(), kSaltSize);
     std::memcpy(out + 32, h.nonce.data(), kNonceSize);
@@ -171,26 +172,34 @@ bool parsePayload(char* data, std::size_t size, StoreContent& out) {
         out.fields.push_back(std::move(f));
     }
     if (!validSchema(out.fields)) return false;
+    const std::size_t used = size - r.left();
+    return parseRecords(data + used, size - used, out);
+}
 
+bool parseRecords(char* data, std::size_t size, StoreContent& out) {
+    Reader r(data, size);
+    const std::size_t fieldCount = out.fields.size();
+    if (fieldCount == 0) return false;
     std::uint32_t recordCount = 0;
     if (!r.u32(recordCount)) return false;
     // Flags and lengths must fit in what is left before anything is allocated.
-    const std::size_t perRecord = 1 + 2 * static_cast<std::size_t>(fieldCount);
+    const std::size_t perRecord = 1 + 2 * fieldCount;
     if (recordCount > r.left() / perRecord) return false;
     const std::size_t cellCount = static_cast<std::size_t>(recordCount) * fieldCount;
 
     const char* flags = r.take(recordCount);
     const char* lengths = r.take(2 * cellCount);
-    out.deleted.resize(recordCount);
+    const std::size_t firstRecord = out.deleted.size();
+    out.deleted.resize(firstRecord + recordCount);
     for (std::size_t i = 0; i < recordCount; ++i) {
         const auto f = static_cast<std::uint8_t>(flags[i]);
         if (f > 1) return false;
-        out.deleted[i] = f;
+        out.deleted[firstRecord + i] = f;
     }
 
     char* texts = data + (size - r.left());
     const std::size_t textBytes = r.left();
-    out.cells.reserve(cellCount);
+    out.cells.reserve(out.cells.size() + cellCount);
     std::uint16_t maxLengths[kMaxFields];
     for (std::size_t f = 0; f < fieldCount; ++f)
         maxLengths[f] = static_cast<std::uint16_t>(out.fields[f].maxLength);
@@ -210,15 +219,53 @@ bool parsePayload(char* data, std::size_t size, StoreContent& out) {
     return true;
 }
 
-std::size_t payloadSize(const StoreContent& c) {
+std::size_t fieldsSize(const StoreContent& c) {
     std::size_t n = 2;
     for (const FieldDefinition& f : c.fields) n += 1 + f.name.size() + 1 + 2;
-    n += 4 + c.recordCount() + 2 * c.cells.size();
-    for (const Cell& cell : c.cells) n += cell.size;
     return n;
 }
 
-void writePayload(const StoreContent& c, char* out) {
+namespace {
+
+std::size_t recordsSize(const StoreContent& c, std::size_t first, std::size_t end) {
+    const std::size_t fields = c.fields.size();
+    std::size_t n = 4 + (end - first) * (1 + 2 * fields);
+    for (std::size_t i = first * fields; i < end * fields; ++i) n += c.cells[i].size;
+    return n;
+}
+
+void writeRecords(const StoreContent& c, std::size_t first, std::size_t end, char* p) {
+    const std::size_t fields = c.fields.size();
+    putU32(p, static_cast<std::uint32_t>(end - first));
+    p += 4;
+    if (end > first) std::memcpy(p, c.deleted.data() + first, end - first);
+    p += end - first;
+    const Cell* cells = c.cells.data();
+    for (std::size_t i = first * fields; i < end * fields; ++i) {
+        putU16(p, static_cast<std::uint16_t>(cells[i].size));
+        p += 2;
+    }
+    for (std::size_t i = first * fields; i < end * fields; ++i) {
+        if (cells[i].size) std::memcpy(p, cells[i].data, cells[i].size);
+        p += cells[i].size;
+    }
+}
+
+}  // namespace
+
+std::size_t payloadSize(const StoreContent& c, std::size_t recordEnd) {
+    return fieldsSize(c) + recordsSize(c, 0, std::min(recordEnd, c.recordCount()));
+}
+
+std::size_t recordsSize(const StoreContent& c, std::size_t first) {
+    return recordsSize(c, std::min(first, c.recordCount()), c.recordCount());
+}
+
+void writeRecords(const StoreContent& c, std::size_t first, char* out) {
+    writeRecords(c, std::min(first, c.recordCount()), c.recordCount(), out);
+}
+
+void writePayload(const StoreContent& c, char* out, std::size_t recordEnd) {
     char* p = out;
     putU16(p, static_cast<std::uint16_t>(c.fields.size()));
     p += 2;
@@ -230,17 +277,49 @@ void writePayload(const StoreContent& c, char* out) {
         putU16(p, static_cast<std::uint16_t>(f.maxLength));
         p += 2;
     }
-    putU32(p, static_cast<std::uint32_t>(c.recordCount()));
-    p += 4;
-    if (!c.deleted.empty()) std::memcpy(p, c.deleted.data(), c.deleted.size());
-    p += c.deleted.size();
-    for (const Cell& cell : c.cells) {
-        putU16(p, static_cast<std::uint16_t>(cell.size));
-        p += 2;
+    writeRecords(c, 0, std::min(recordEnd, c.recordCount()), p);
+}
+
+bool splitSealedPayload(char* data, std::size_t size, SealedParts& out) {
+    Reader r(data, size);
+    std::uint32_t plainSize = 0;
+    if (!r.u32(plainSize)) return false;
+    out.plain = r.take(plainSize);
+    out.plainSize = plainSize;
+    std::uint8_t slotCount = 0;
+    if (!out.plain || !r.u8(slotCount) || slotCount > kMaxKeySlots) return false;
+    out.slots.clear();
+    for (std::uint8_t i = 0; i < slotCount; ++i) {
+        KeySlot slot;
+        std::uint16_t length = 0;
+        if (!r.u8(slot.kind) || !r.u16(length)) return false;
+        const char* bytes = r.take(length);
+        if (!bytes) return false;
+        for (const KeySlot& s : out.slots)
+            if (s.kind == slot.kind) return false;
+        slot.bytes.assign(bytes, length);
+        out.slots.push_back(std::move(slot));
     }
-    for (const Cell& cell : c.cells) {
-        if (cell.size) std::memcpy(p, cell.data, cell.size);
-        p += cell.size;
+    if (r.left() < kNonceSize + 4 + kTagSize) return false;
+    out.entriesSize = r.left();
+    out.entries = r.take(out.entriesSize);
+    return true;
+}
+
+std::size_t slotsSize(const std::vector<KeySlot>& slots) {
+    std::size_t n = 1;
+    for (const KeySlot& s : slots) n += 3 + s.bytes.size();
+    return n;
+}
+
+void writeSlots(const std::vector<KeySlot>& slots, char* p) {
+    *p++ = static_cast<char>(slots.size());
+    for (const KeySlot& s : slots) {
+        *p++ = static_cast<char>(s.kind);
+        putU16(p, static_cast<std::uint16_t>(s.bytes.size()));
+        p += 2;
+        if (!s.bytes.empty()) std::memcpy(p, s.bytes.data(), s.bytes.size());
+        p += s.bytes.size();
     }
 }
 

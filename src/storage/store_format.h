@@ -5,7 +5,7 @@
 //        0     8  magic "VRDSTOR\x1A"
 //        8     2  format version (1)
 //       10     1  key derivation: 1 = PBKDF2-HMAC-SHA256
-//       11     1  flags: bit 0 = protected by a password
+//       11     1  flags: bit 0 = protected by a password, bit 1 = entries sealed
 //       12     4  KDF iterations
 //       16    16  salt
 //       32    12  nonce
@@ -20,6 +20,14 @@
 //   the texts, concatenated in the same order
 // Lengths sit apart from the texts so one scan of the text area shows that no
 // text holds a zero byte.
+//
+// With entries sealed, the payload is instead
+//   u32 P, then P bytes: the payload above holding the header record only
+//   u8 key slot count, then per slot: u8 kind, u16 size, the bytes
+//   the entries: 12-byte nonce, records 2..N sealed under the data key
+//   (AES-256-GCM, the field definitions' bytes as associated data), 16-byte tag
+// where records 2..N are the record part above: u32 count, flags, lengths, texts.
+// Everything but the entries reads with the access password alone.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +44,8 @@ inline constexpr char kMagic[8] = {'V', 'R', 'D', 'S', 'T', 'O', 'R', '\x1A'};
 inline constexpr std::uint16_t kVersion = 1;
 inline constexpr std::uint8_t kKdfPbkdf2Sha256 = 1;
 inline constexpr std::uint8_t kFlagProtected = 0x01;
+inline constexpr std::uint8_t kFlagSealedEntries = 0x02;
+inline constexpr std::size_t kMaxKeySlots = 16;
 inline constexpr std::size_t kSaltSize = 16;
 inline constexpr std::size_t kNonceSize = 12;
 inline constexpr std::size_t kHeaderSize = 44;
@@ -49,6 +59,7 @@ inline constexpr int kMaxTextLength = 1024;
 
 struct FileHeader {
     bool isProtected = false;
+    bool sealedEntries = false;
     std::uint32_t iterations = 0;
     std::array<std::uint8_t, kSaltSize> salt{};
     std::array<std::uint8_t, kNonceSize> nonce{};
@@ -89,9 +100,37 @@ bool sameFieldName(std::string_view a, std::string_view b);
 // Parses a decrypted payload in place; the cells point into data, which must
 // outlive them. False, with out unspecified, on anything malformed.
 bool parsePayload(char* data, std::size_t size, StoreContent& out);
+// Appends the records of a record part (count, flags, lengths, texts) to out,
+// whose fields are set. False on anything malformed.
+bool parseRecords(char* data, std::size_t size, StoreContent& out);
 
-std::size_t payloadSize(const StoreContent& content);
-// Writes exactly payloadSize(content) bytes.
-void writePayload(const StoreContent& content, char* out);
+// The field definitions and records [0, recordEnd) as a payload; recordEnd
+// past the end means all.
+std::size_t fieldsSize(const StoreContent& content);
+std::size_t payloadSize(const StoreContent& content, std::size_t recordEnd = SIZE_MAX);
+// Writes exactly payloadSize(content, recordEnd) bytes.
+void writePayload(const StoreContent& content, char* out, std::size_t recordEnd = SIZE_MAX);
+// Records [first, recordCount) as a record part.
+std::size_t recordsSize(const StoreContent& content, std::size_t first);
+void writeRecords(const StoreContent& content, std::size_t first, char* out);
+
+struct KeySlot {
+    std::uint8_t kind = 0;
+    std::string bytes;
+};
+
+// A sealed-entries payload cut into its parts, pointing into the payload.
+struct SealedParts {
+    char* plain = nullptr;
+    std::size_t plainSize = 0;
+    std::vector<KeySlot> slots;
+    char* entries = nullptr;  // nonce, sealed records, tag
+    std::size_t entriesSize = 0;
+};
+bool splitSealedPayload(char* data, std::size_t size, SealedParts& out);
+// The bytes in front of the plain payload and between it and the entries.
+std::size_t slotsSize(const std::vector<KeySlot>& slots);
+void writeSlots(const std::vector<KeySlot>& slots, char* out);
+void putU32(char* p, std::uint32_t v);
 
 }  // namespace vorda::storage::format

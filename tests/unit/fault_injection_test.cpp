@@ -94,7 +94,10 @@ public:
 
     Rows stateOf(const char* file, const std::vector<storage::FieldDefinition>& schema) {
         if (!dir.fs().exists(path(file))) return {kMissing};
-        auto store = storage::openStore(file);
+        // Whatever key the files hold, as a sign-in with either password finds it.
+        storage::DataKey key = testing::storedDataKey(path(storage::kDataFile), {"pw1", "new pw"});
+        if (!key.present()) key = dataKey;
+        auto store = storage::openStore(file, key);
         if (!store) return {kUnopenable};
         Rows rows = testing::currentRows(*store, schema);
         // The password the file takes, whether kept as typed or as a verifier
@@ -203,6 +206,7 @@ public:
     using MainWindowTest::editsOf;
     using MainWindowTest::listOf;
     using MainWindowTest::openMain;
+    using MainWindowTest::sealStores;
     using MainWindowTest::path;
     using MainWindowTest::w;
     using MainWindowTest::writeData;
@@ -226,6 +230,8 @@ const Handler kHandlers[] = {
      {{"exists", storage::kDataExFile}}},
     {"Registration",
      [](T& t) {
+         // As the first start leaves them: nothing sealed yet.
+         t.sealStores = false;
          t.writeData(std::nullopt);
          t.writeDataEx(T::dataExHeader());
      },

@@ -343,13 +343,13 @@ TEST_F(LibraryPersistenceTest, ARefusedNameOfAnAppendedRowSaysFailedAndGoesOn) {
     save(passwordLibrary());
     expectScriptDone();
     for (const char* file : {storage::kDataExFile, storage::kDataFile}) {
-        EXPECT_TRUE(storage::openStore(file)) << file << " was left open";
+        EXPECT_TRUE(storage::openStore(file, dataKey)) << file << " was left open";
     }
 
     // The file was closed normally: it opens, with two blank records appended.
     const auto records = testing::readStore(path(storage::kDataExFile),
                                             testing::textFields({"X1", "X2", "X3", "X4", "X5", "X6"}),
-                                            storage::accessPassword());
+                                            storage::accessPassword(), dataKey);
     ASSERT_TRUE(records);
     EXPECT_EQ(*records, (Rows{{"tag", "1", "", "", "", ""}, {"a", "b", "", "", "", ""}, Row(6, ""), Row(6, "")}));
 }

@@ -23,7 +23,7 @@ void firstStart() {
 }
 
 Rows storeRows(const char* fileName, int fieldCount) {
-    auto store = openStore(fileName);
+    auto store = openStore(fileName, DataKey());
     EXPECT_TRUE(store) << fileName;
     if (!store) return {};
     return testing::currentRows(*store, fieldCount == kDataFieldCount ? dataSchema() : dataExSchema());
@@ -58,14 +58,14 @@ TEST(StoreFiles, FirstStartCreatesBothFilesOnDisk) {
 TEST(StoreFiles, AMissingDataExIsRecreatedAndDataIsLeftAlone) {
     testing::MemoryRunDirectory dir;
     firstStart();
-    auto data = openStore(kDataFile);
+    auto data = openStore(kDataFile, DataKey());
     ASSERT_TRUE(data);
     ASSERT_TRUE(data->addBlank());
     ASSERT_TRUE(data->write(fieldName(1), "user"));
     ASSERT_TRUE(data->addBlank());
     ASSERT_TRUE(data->write(fieldName(1), "entry"));
     ASSERT_TRUE(data->close());
-    auto home = openStore(kDataExFile);
+    auto home = openStore(kDataExFile, DataKey());
     ASSERT_TRUE(home);
     ASSERT_TRUE(home->write(fieldName(2), "0"));
     ASSERT_TRUE(home->addBlank());
@@ -93,7 +93,7 @@ TEST(StoreFiles, CreationReportsAFailure) {
 TEST(StoreFiles, LongTextsAreCutToTheirFirstHundredBytes) {
     testing::MemoryRunDirectory dir;
     ASSERT_TRUE(createDataStore());
-    auto store = openStore(kDataFile);
+    auto store = openStore(kDataFile, DataKey());
     ASSERT_TRUE(store);
     ASSERT_TRUE(store->addBlank());
     // A marked user name keeps at most 97 bytes of the name.

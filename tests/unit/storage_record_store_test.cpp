@@ -502,10 +502,10 @@ TEST_F(RecordStoreTest, AStoreLockedElsewhereCannotBeOpenedOrCreated) {
 }
 
 TEST_F(RecordStoreTest, OpenStoreUsesTheRunDirectoryAndAccessPassword) {
-    EXPECT_FALSE(openStore("s.edb"));
+    EXPECT_FALSE(openStore("s.edb", DataKey()));
     const std::string path = dir.file("s.edb");
     ASSERT_TRUE(testing::writeStore(path, fields, {{"x", ""}}, "kvpLZN&708!tb"));
-    store = openStore("s.edb");
+    store = openStore("s.edb", DataKey());
     ASSERT_TRUE(store);
     EXPECT_EQ(position(), "x");
 }

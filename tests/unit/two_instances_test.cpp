@@ -48,7 +48,7 @@ struct Instance {
     app::VordaProgram program{ui};
 
     void open() {
-        program.openMainWindow();
+        program.openMainWindow(testing::testDataKey());
         w = shared::bindMainWindowControls(ui, ui.findWindow("Vorda"));
         ui.click(w.超级链接框2.id());  // the password library
     }

@@ -5,6 +5,9 @@
 #include "libraries/library.h"
 #include "mainwindow/main_window.h"
 #include "platform/filesystem.h"
+#include "platform/user_protection.h"
+#include "storage/header_records.h"
+#include "storage/login_verifier.h"
 #include "signin/login_window.h"
 #include "storage/store_files.h"
 #include "storage/store_tuning.h"
@@ -61,11 +64,32 @@ Row MainWindowTest::dataExHeader(const std::string& homeFlag) {
 void MainWindowTest::writeData(const std::optional<Row>& header, const Rows& entries) {
     ASSERT_TRUE(writeStore(path(storage::kDataFile), storage::dataSchema(),
                            withHeader(header, entries, storage::kDataFieldCount), storage::accessPassword()));
+    if (!header || header->size() < 2) return;
+    loginPassword_ = (*header)[1];
+    if (!sealStores) return;
+    auto store = storage::RecordStore::open(path(storage::kDataFile), storage::accessPassword());
+    ASSERT_TRUE(store);
+    storage::DataHeader h = storage::readDataHeader(*store);
+    ASSERT_TRUE(store->sealEntries(dataKey));
+    if (!h.passwordCheck.empty() && !storage::isLoginVerifier(h.passwordCheck)) {
+        const storage::NewLogin login = storage::makeLogin(h.passwordCheck);
+        h.passwordCheck = login.verifier;
+        ASSERT_TRUE(storage::updateDataHeader(*store, h));
+        ASSERT_TRUE(store->setKeySlot(storage::KeySlot::LoginPassword, storage::wrapDataKey(dataKey, login.wrapKey)));
+    }
+    if (h.autoLogin()) {
+        const auto blob = platform::userProtection().protect(dataKey.raw());
+        ASSERT_TRUE(blob && store->setKeySlot(storage::KeySlot::WindowsUser, *blob));
+    }
+    ASSERT_TRUE(store->close());
 }
 
 void MainWindowTest::writeDataEx(const std::optional<Row>& header, const Rows& entries) {
     ASSERT_TRUE(writeStore(path(storage::kDataExFile), storage::dataExSchema(),
                            withHeader(header, entries, storage::kDataExFieldCount), storage::accessPassword()));
+    if (!sealStores) return;
+    auto store = storage::RecordStore::open(path(storage::kDataExFile), storage::accessPassword());
+    ASSERT_TRUE(store && store->sealEntries(dataKey) && store->close());
 }
 
 void MainWindowTest::writeStores(const Rows& custom, const Rows& password, const std::string& homeFlag) {
@@ -74,13 +98,16 @@ void MainWindowTest::writeStores(const Rows& custom, const Rows& password, const
 }
 
 Rows MainWindowTest::dataRecords() {
-    auto rows = readStore(path(storage::kDataFile), storage::dataSchema(), storage::accessPassword());
+    auto rows = readStore(path(storage::kDataFile), storage::dataSchema(), storage::accessPassword(), dataKey);
     EXPECT_TRUE(rows) << "data.edb does not open";
+    if (rows && !rows->empty() && storage::isLoginVerifier(rows->at(0).at(1)) &&
+        storage::matchesLogin(rows->at(0).at(1), loginPassword_))
+        rows->at(0).at(1) = loginPassword_;
     return rows.value_or(Rows{});
 }
 
 Rows MainWindowTest::dataExRecords() {
-    auto rows = readStore(path(storage::kDataExFile), storage::dataExSchema(), storage::accessPassword());
+    auto rows = readStore(path(storage::kDataExFile), storage::dataExSchema(), storage::accessPassword(), dataKey);
     EXPECT_TRUE(rows) << "dataex.edb does not open";
     return rows.value_or(Rows{});
 }
@@ -104,7 +131,7 @@ FaultyFileSystem& MainWindowTest::faults() {
 }
 
 void MainWindowTest::openMain() {
-    program.openMainWindow();
+    program.openMainWindow(dataKey);
     ASSERT_TRUE(mainOpen()) << "MainWindow did not open";
     controls_ = shared::bindMainWindowControls(ui, mainId());
 }
@@ -120,6 +147,8 @@ void MainWindowTest::signInThroughLogin(const std::string& name, const std::stri
     ui.click(l.初始登录.id());
     ASSERT_TRUE(mainOpen()) << "MainWindow did not open";
     controls_ = shared::bindMainWindowControls(ui, mainId());
+    loginPassword_ = password;
+    if (mainWindow().dataKey.present()) dataKey = mainWindow().dataKey;
 }
 
 void MainWindowTest::reopen() {

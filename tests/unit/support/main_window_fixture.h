@@ -40,14 +40,19 @@ protected:
     static std::vector<std::string> defaultTitles();  // five GBK titles
 
     // Whole files under the access password: the header (when given) and then
-    // one record per entry; rows may be shorter than the schema.
+    // one record per entry; rows may be shorter than the schema. Unless
+    // sealStores is off, they are then as a registration leaves them: the
+    // entries sealed under dataKey, data.edb's password a verifier with the
+    // data key wrapped under it, and with the auto-login marker the Windows
+    // user's copy of the key.
     void writeData(const std::optional<Row>& header, const Rows& entries = {});
     void writeDataEx(const std::optional<Row>& header, const Rows& entries = {});
     // Both files with the default headers.
     void writeStores(const Rows& custom = {}, const Rows& password = {}, const std::string& homeFlag = "1");
 
-    // Every record with every field; empty (and a failure) when the file does
-    // not open.
+    // Every record with every field, read with dataKey; data.edb's "名2"
+    // shows as the password last written when it is a verifier of it. Empty
+    // (and a failure) when the file does not open.
     Rows dataRecords();
     Rows dataExRecords();
     // Records 2.. with the library's data fields only (6 or 5).
@@ -108,9 +113,14 @@ protected:
     void showPage(const libraries::LibraryDescriptor& lib);
 
     MemoryRunDirectory dir;
+    // The key the stores are written, opened and read with; a sign-in through
+    // LoginWindow sets it to the key MainWindow got.
+    storage::DataKey dataKey = testDataKey();
+    bool sealStores = true;
 
 private:
     std::unique_ptr<FaultyFileSystem> faulty_;
+    std::string loginPassword_ = "pw1";
     shared::MainWindowControls controls_;
 };
 

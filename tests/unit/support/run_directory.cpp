@@ -40,11 +40,13 @@ StorageSandbox::StorageSandbox(std::string path) : path_(std::move(path)) {
     storage::setRunDirectory(path_);
     storage::setKdfIterationsForNewFiles(kTestKdfIterations);
     storage::setLoginIterations(kTestKdfIterations);
+    platform::setUserProtection(&windowsUser_);
 }
 
 StorageSandbox::~StorageSandbox() {
     storage::setRunDirectory("");
     platform::setFileSystem(nullptr);
+    platform::setUserProtection(nullptr);
     storage::setKdfIterationsForNewFiles(storage::kDefaultKdfIterations);
     storage::setLoginIterations(0);
     storage::setLockWait(storage::kDefaultLockWait);

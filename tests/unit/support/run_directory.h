@@ -1,14 +1,15 @@
 #pragma once
 // Sandboxes for tests that touch the program's storage. Each installs a run
-// directory of its own and a cheap KDF iteration count for new files; on
-// destruction it abandons every open store and restores the program's run
-// directory, file system, KDF count and lock wait.
+// directory of its own, a cheap KDF iteration count for new files and a double
+// of the Windows user's data protection; on destruction it restores the
+// program's run directory, file system, protection, KDF count and lock wait.
 //
 //   TempRunDirectory   a fresh directory on the real file system, removed after
 //   MemoryRunDirectory a MemoryFileSystem installed as the file system
 #include <filesystem>
 #include <string>
 
+#include "support/fake_user_protection.h"
 #include "support/memory_filesystem.h"
 
 namespace vorda::testing {
@@ -24,6 +25,7 @@ public:
     // The run directory (GBK, no trailing separator) and a file in it.
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "\\" + name; }
+    FakeUserProtection& windowsUser() { return windowsUser_; }
 
 protected:
     explicit StorageSandbox(std::string path);
@@ -31,6 +33,7 @@ protected:
 
 private:
     std::string path_;
+    FakeUserProtection windowsUser_;
 };
 
 class TempRunDirectory : public StorageSandbox {

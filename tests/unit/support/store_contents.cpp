@@ -1,6 +1,8 @@
 #include "support/store_contents.h"
 
+#include "storage/header_records.h"
 #include "storage/login_verifier.h"
+#include "storage/store_files.h"
 
 namespace vorda::testing {
 
@@ -54,10 +56,27 @@ Rows withLoginShownAs(Rows records, const std::string& password) {
 }
 
 std::optional<Rows> readStore(const std::string& path, const std::vector<storage::FieldDefinition>& fields,
-                              const std::optional<std::string>& password) {
-    auto store = RecordStore::open(path, password);
+                              const std::optional<std::string>& password, const storage::DataKey& dataKey) {
+    auto store = RecordStore::open(path, password, dataKey);
     if (!store) return std::nullopt;
     return currentRows(*store, fields);
+}
+
+storage::DataKey storedDataKey(const std::string& dataPath, const std::vector<std::string>& passwords) {
+    std::string verifier, wrapped;
+    if (auto store = RecordStore::open(dataPath, storage::accessPassword())) {
+        verifier = storage::readDataHeader(*store).passwordCheck;
+        wrapped = store->keySlot(storage::KeySlot::LoginPassword);
+    }
+    for (const std::string& password : passwords) {
+        const storage::LoginMatch match = storage::checkLogin(verifier, password);
+        if (match.hasWrapKey) return storage::unwrapDataKey(wrapped, match.wrapKey);
+    }
+    return {};
+}
+
+storage::DataKey testDataKey(char seed) {
+    return storage::DataKey::fromBytes(std::string(storage::crypto::kKeySize, seed));
 }
 
 }  // namespace vorda::testing

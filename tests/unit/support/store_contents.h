@@ -31,6 +31,14 @@ Rows withLoginShownAs(Rows records, const std::string& password);
 
 // open, currentRows, close; nullopt when open fails.
 std::optional<Rows> readStore(const std::string& path, const std::vector<storage::FieldDefinition>& fields,
-                              const std::optional<std::string>& password = std::nullopt);
+                              const std::optional<std::string>& password = std::nullopt,
+                              const storage::DataKey& dataKey = storage::DataKey());
+
+// The data key data.edb at path holds wrapped under one of these login
+// passwords; none when it holds none or no password opens it.
+storage::DataKey storedDataKey(const std::string& dataPath, const std::vector<std::string>& passwords);
+
+// A data key tests can name: 32 bytes of seed.
+storage::DataKey testDataKey(char seed = 'k');
 
 }  // namespace vorda::testing
