@@ -81,6 +81,8 @@ struct Handler {
     // Steps whose failure may leave things as they were without a word: the
     // file layer's call and a store file's name or a whole path.
     std::vector<std::pair<std::string, std::string>> silentSteps = {};
+    // What the user does again after a crash, when it is not prepare and act.
+    Step redo = {};
 };
 
 void PrintTo(const Handler& h, std::ostream* os) { *os << h.name; }
@@ -100,6 +102,11 @@ public:
         auto store = storage::openStore(file, key);
         if (!store) return {kUnopenable};
         Rows rows = testing::currentRows(*store, schema);
+        // The layout and the Windows user's copy of the key are part of what a
+        // handler leaves, though no list shows them.
+        rows.push_back({store->entriesSealed() ? "entries sealed" : "entries open",
+                        dir.windowsUser().unprotect(store->keySlot(storage::KeySlot::WindowsUser)) ? "windows copy"
+                                                                                                   : ""});
         // The password the file takes, whether kept as typed or as a verifier
         // (which has a salt of its own each time): turning the one into the
         // other is no change the user sees, and may be left for later.
@@ -182,6 +189,9 @@ public:
     signin::LoginWindow login() { return signin::bindLoginWindow(ui, ui.findWindow(GB("Vorda登陆"))); }
     void startAndType(const std::string& name, const std::string& password, bool autoLogin) {
         program.start();
+        typeInto(name, password, autoLogin);
+    }
+    void typeInto(const std::string& name, const std::string& password, bool autoLogin) {
         signin::LoginWindow l = login();
         ui.typeText(l.编辑框1.id(), name);
         ui.typeText(l.编辑框2.id(), password);
@@ -223,6 +233,15 @@ const Step nothing = [](T&) {};
 const Step startProgram = [](T& t) { t.start(); };
 const Step clickSignIn = [](T& t) { t.ui.click(t.login().初始登录.id()); };
 
+// The steps of a commit of file that nobody is told about when they fail:
+// sealing a file's entries is no change the user sees, and the next sign-in
+// finishes it.
+std::vector<std::pair<std::string, std::string>> quietCommit(const std::string& file) {
+    const std::string path = "{dir}\\" + file;
+    return {{"tryLock", path + ".lock"}, {"readAll", path}, {"writeAll", path + ".tmp"},
+            {"replace", path + ".tmp -> " + path}};
+}
+
 const Handler kHandlers[] = {
     {"FirstStart", nothing, nothing, startProgram, {},
      // A dataex.edb that may be there is not made afresh; MainWindow reports
@@ -235,9 +254,44 @@ const Handler kHandlers[] = {
          t.writeData(std::nullopt);
          t.writeDataEx(T::dataExHeader());
      },
-     [](T& t) { t.startAndType("Alice", "pw1", true); }, clickSignIn},
+     [](T& t) { t.startAndType("Alice", "pw1", true); }, clickSignIn, {}, quietCommit(storage::kDataExFile),
+     // After a crash past data.edb's commit the next start signs in by itself.
+     [](T& t) {
+         t.start();
+         if (t.ui.findWindow(GB("Vorda登陆")) == ui::kNoControl) return;
+         t.typeInto("Alice", "pw1", true);
+         t.ui.click(t.login().初始登录.id());
+     }},
     {"SignInSwitchingAutomaticSignInOn", [](T& t) { t.writeStores(); },
      [](T& t) { t.startAndType("Alice", "pw1", true); }, clickSignIn},
+    // Files from before the data key, the password kept as typed: the sign-in
+    // seals data.edb and then dataex.edb.
+    {"SignInSealingOlderFiles",
+     [](T& t) {
+         t.sealStores = false;
+         t.seedLibraries();
+     },
+     [](T& t) { t.startAndType("Alice", "pw1", false); }, clickSignIn, {},
+     // The files may stay as they are for now: the next sign-in seals them.
+     [] {
+         auto steps = quietCommit(storage::kDataFile);
+         for (auto& s : quietCommit(storage::kDataExFile)) steps.push_back(s);
+         return steps;
+     }()},
+    {"AutomaticSignInSealingOlderFiles",
+     [](T& t) {
+         t.sealStores = false;
+         t.writeData(T::dataHeader("*1*Alice"), T::named("c", 2, 6));
+         t.writeDataEx(T::dataExHeader(), T::named("p", 2, 5));
+     },
+     nothing, startProgram,
+     {},
+     // Quietly: the user asked for nothing, and the next start tries again.
+     [] {
+         auto steps = quietCommit(storage::kDataFile);
+         for (auto& s : quietCommit(storage::kDataExFile)) steps.push_back(s);
+         return steps;
+     }()},
     {"AutomaticSignInWithDataExMissing", [](T& t) { t.writeData(T::dataHeader("*1*Alice"), T::named("c", 2, 6)); },
      nothing, startProgram},
     {"SignOutSwitchingAutomaticSignInOff",
@@ -343,7 +397,10 @@ void FaultInjectionTest::checkEveryStep(const Handler& h) {
             expectBeforeOrAfter(got, before, after);
             if (changeMissed(got, before, after)) {
                 const bool silent = std::any_of(h.silentSteps.begin(), h.silentSteps.end(), [&](const auto& s) {
-                    return step == s.first + " " + (s.second.find('\\') == std::string::npos ? path(s.second) : s.second);
+                    std::string where = s.second.find('\\') == std::string::npos ? path(s.second) : s.second;
+                    for (std::size_t at; (at = where.find("{dir}")) != std::string::npos;)
+                        where.replace(at, 5, storage::runDirectory());
+                    return step == s.first + " " + where;
                 });
                 if (!silent) {
                     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), reportsFailure))
@@ -368,9 +425,13 @@ void FaultInjectionTest::checkEveryStep(const Handler& h) {
         }
         if (!(got == after)) {
             // Whatever the crash left does not stand in the way of doing it again.
-            h.prepare(*this);
-            expectSuccesses(h);
-            act(h);
+            if (h.redo) {
+                h.redo(*this);
+            } else {
+                h.prepare(*this);
+                expectSuccesses(h);
+                act(h);
+            }
             expectScriptDone();
             EXPECT_TRUE(stores() == after) << "doing it again after the crash did not get there";
         }

@@ -151,6 +151,8 @@ void MainWindowTest::signInThroughLogin(const std::string& name, const std::stri
     if (mainWindow().dataKey.present()) dataKey = mainWindow().dataKey;
 }
 
+void MainWindowTest::bindMain() { controls_ = shared::bindMainWindowControls(ui, mainId()); }
+
 void MainWindowTest::reopen() {
     restartProgram();
     openMain();

@@ -75,6 +75,9 @@ protected:
     // The next run of the program: checks this run's script, forgets every
     // window and opens MainWindow afresh from the files.
     void reopen();
+    // Binds w() to the MainWindow open now, as a start that signed in by
+    // itself opened it.
+    void bindMain();
 
     ui::ControlId mainId() const;  // kNoControl when MainWindow is not open
     // The state of the MainWindow open now, which its handlers share.
