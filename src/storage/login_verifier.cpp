@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <optional>
 
 #include "storage/record_store.h"
@@ -24,6 +25,7 @@ constexpr std::string_view kCheckLabel = "vorda login check";
 constexpr std::string_view kWrapLabel = "vorda data key wrap";
 
 std::uint32_t loginIterations = kDefaultLoginIterations;
+std::atomic<std::uint64_t> loginDerivations{0};
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -110,6 +112,7 @@ bool labelled(const crypto::Key& key, std::string_view label, std::uint8_t* out)
 bool computeCheck(std::string_view password, const std::array<std::uint8_t, kSaltBytes>& salt,
                   std::uint32_t iterations, std::array<std::uint8_t, kCheckBytes>& check, crypto::Key& wrapKey) {
     if (!crypto::ready()) return false;
+    ++loginDerivations;
     crypto::Key key;
     // libgcrypt rejects a null passphrase even when its length is zero.
     const char* pass = password.data() ? password.data() : "";
@@ -183,6 +186,10 @@ LoginMatch checkLogin(std::string_view stored, std::string_view password) {
     if (!m.matches) crypto::wipe(m.wrapKey.data(), m.wrapKey.size());
     crypto::wipe(check.data(), check.size());
     return m;
+}
+
+std::uint64_t loginDerivationCount() {
+    return loginDerivations;
 }
 
 bool matchesLogin(std::string_view stored, std::string_view password) {

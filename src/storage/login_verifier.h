@@ -47,6 +47,8 @@ struct LoginMatch {
     ~LoginMatch();
 };
 LoginMatch checkLogin(std::string_view stored, std::string_view password);
+// How many of these slow derivations ran since the process started.
+std::uint64_t loginDerivationCount();
 
 // Wipes a typed password's bytes when it goes out of scope.
 class WipedOnExit {

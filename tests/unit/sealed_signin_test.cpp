@@ -99,10 +99,12 @@ TEST_F(SealedSignInTest, RegistrationSealsBothFilesAndTheFilesAloneShowNoEntry) 
 TEST_F(SealedSignInTest, AutomaticSignInOpensTheEntriesWithTheWindowsUsersCopy) {
     writeData(dataHeader("*1*Alice"), kCustom);
     writeDataEx(dataExHeader(), kPasswords);
+    const auto derivations = storage::loginDerivationCount();
     program.start();
     ASSERT_TRUE(mainOpen());
     bindMain();
     EXPECT_EQ(mainWindow().dataKey.raw(), dataKey.raw());
+    EXPECT_EQ(storage::loginDerivationCount(), derivations) << "automatic sign-in derives nothing";
     expectEntriesShown();
 }
 
@@ -186,7 +188,9 @@ TEST_F(SealedSignInTest, APasswordChangeRewrapsTheKeyAndOnlyTheNewPasswordOpensT
     startAndSubmit("Alice", "pw1");
     EXPECT_FALSE(mainOpen());
     restartProgram();
+    const auto derivations = storage::loginDerivationCount();
     signInThroughLogin("Alice", "new pw");
+    EXPECT_EQ(storage::loginDerivationCount(), derivations + 1) << "one derivation checks and unwraps";
     expectEntriesShown();
 }
 
