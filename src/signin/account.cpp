@@ -58,6 +58,7 @@ StoredAccount readAccount() {
     account.opened = true;
     account.exists = store->recordCount() > 0;
     account.sealed = store->entriesSealed();
+    account.windowsCopy = store->keySlot(KeySlot::WindowsUser);
     if (account.exists) account.header = storage::readDataHeader(*store);
     return account;
 }
@@ -159,10 +160,7 @@ Automatic signInAutomatically(const StoredAccount& account) {
     Automatic automatic;
     const storage::DataHeader& header = account.header;
     if (account.sealed) {
-        auto store = storage::openStore(storage::kDataFile, DataKey());
-        if (!store) return automatic;
-        auto held = platform::userProtection().unprotect(store->keySlot(KeySlot::WindowsUser));
-        store.reset();
+        auto held = platform::userProtection().unprotect(account.windowsCopy);
         if (!held) return automatic;
         automatic.dataKey = DataKey::fromBytes(*held);
         storage::crypto::wipe(held->data(), held->size());

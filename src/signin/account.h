@@ -37,6 +37,7 @@ struct StoredAccount {
     bool exists = false;  // it has its header record
     storage::DataHeader header;
     bool sealed = false;  // its entries are sealed under a data key
+    std::string windowsCopy;  // the data key protected for the Windows user, when kept
 };
 StoredAccount readAccount();
 
