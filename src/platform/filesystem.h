@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorda::platform {
 
@@ -59,6 +60,14 @@ public:
     // and within this one; nullptr when somebody else holds it (or it cannot
     // be had for another reason); a ReadOnlyLock in a read-only folder.
     virtual std::unique_ptr<FileLock> tryLock(const std::string& path) = 0;
+
+    // A second name for an existing file (a hard link). False where the file
+    // system has none, or on any failure: callers copy instead.
+    virtual bool hardLink(const std::string&, const std::string&) { return false; }
+    // True when the directory is there afterwards.
+    virtual bool createDirectory(const std::string&) { return false; }
+    // The names of the files directly in a directory; empty when it is missing.
+    virtual std::vector<std::string> list(const std::string&) { return {}; }
 };
 
 // The file system in use: the real one unless a test installed another.
@@ -70,5 +79,15 @@ FileSystem& realFileSystem();
 
 // The directory holding the program file, GB18030, without a trailing separator.
 std::string programDirectory();
+
+// The local date and time, as the user's clock shows it.
+struct LocalTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+    auto operator<=>(const LocalTime&) const = default;
+};
+LocalTime localTime();
+LocalTime realLocalTime();
+// Tests script the clock; an empty function restores the real one.
+void setLocalTimeSource(LocalTime (*source)());
 
 }  // namespace vorda::platform

@@ -1,5 +1,6 @@
 // POSIX file layer. Program paths are GB18030 with '\' separators; they become
 // UTF-8 with '/' here (after the conversion, so a trail byte 0x5C stays text).
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <string>
 
 #include "platform/filesystem.h"
@@ -133,6 +135,32 @@ public:
         return (st.st_mode & 0200) ? kAttrNormal : kAttrReadOnly;
     }
 
+    bool hardLink(const std::string& existing, const std::string& link) override {
+        return ::link(nativePath(existing).c_str(), nativePath(link).c_str()) == 0;
+    }
+
+    bool createDirectory(const std::string& path) override {
+        const std::string p = nativePath(path);
+        struct stat st{};
+        return ::mkdir(p.c_str(), 0700) == 0 || (errno == EEXIST && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    }
+
+    std::vector<std::string> list(const std::string& directory) override {
+        std::vector<std::string> names;
+        DIR* d = ::opendir(nativePath(directory).c_str());
+        if (!d) return names;
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            struct stat st{};
+            if (name == "." || name == ".." || ::stat((nativePath(directory) + "/" + name).c_str(), &st) != 0 ||
+                !S_ISREG(st.st_mode))
+                continue;
+            names.push_back(text::gbFromUtf8(name));
+        }
+        ::closedir(d);
+        return names;
+    }
+
     std::unique_ptr<FileLock> tryLock(const std::string& path) override {
         int fd = ::open(nativePath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0) {
@@ -161,6 +189,15 @@ std::string programDirectory() {
     std::string dir = parentOf(exe);
     std::replace(dir.begin(), dir.end(), '/', '\\');
     return text::gbFromUtf8(dir);
+}
+
+LocalTime realLocalTime() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm t{};
+    localtime_r(&ts.tv_sec, &t);
+    return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+            static_cast<int>(ts.tv_nsec / 1'000'000)};
 }
 
 }  // namespace vorda::platform

@@ -110,6 +110,30 @@ public:
         return static_cast<std::uint32_t>(a);
     }
 
+    bool hardLink(const std::string& existing, const std::string& link) override {
+        return CreateHardLinkW(widePath(link).c_str(), widePath(existing).c_str(), nullptr) != 0;
+    }
+
+    bool createDirectory(const std::string& path) override {
+        if (CreateDirectoryW(widePath(path).c_str(), nullptr)) return true;
+        const DWORD a = GetFileAttributesW(widePath(path).c_str());
+        return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+    }
+
+    std::vector<std::string> list(const std::string& directory) override {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAW fd;
+        HANDLE f = FindFirstFileW((widePath(directory) + L"\\*").c_str(), &fd);
+        if (f == INVALID_HANDLE_VALUE) return names;
+        do {
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+            const std::wstring w = fd.cFileName;
+            names.push_back(text::gbFromUtf16(std::u16string(w.begin(), w.end())));
+        } while (FindNextFileW(f, &fd));
+        FindClose(f);
+        return names;
+    }
+
     std::unique_ptr<FileLock> tryLock(const std::string& path) override {
         HANDLE h = CreateFileW(widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
@@ -133,6 +157,12 @@ public:
 FileSystem& realFileSystem() {
     static Win32FileSystem fs;
     return fs;
+}
+
+LocalTime realLocalTime() {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
 }
 
 std::string programDirectory() {

@@ -64,6 +64,21 @@ bool FaultyFileSystem::remove(const std::string& path) {
     return inner_.remove(path);
 }
 
+bool FaultyFileSystem::hardLink(const std::string& existing, const std::string& link) {
+    if (step("hardLink " + existing + " -> " + link)) return false;
+    return inner_.hardLink(existing, link);
+}
+
+bool FaultyFileSystem::createDirectory(const std::string& path) {
+    if (step("createDirectory " + path)) return false;
+    return inner_.createDirectory(path);
+}
+
+std::vector<std::string> FaultyFileSystem::list(const std::string& directory) {
+    if (step("list " + directory)) return {};
+    return inner_.list(directory);
+}
+
 bool FaultyFileSystem::setAttributes(const std::string& path, std::uint32_t attributes) {
     if (step("setAttributes " + path)) return false;
     return inner_.setAttributes(path, attributes);

@@ -38,6 +38,9 @@ public:
     bool setAttributes(const std::string& path, std::uint32_t attributes) override;
     std::optional<std::uint32_t> attributes(const std::string& path) override;
     std::unique_ptr<platform::FileLock> tryLock(const std::string& path) override;
+    bool hardLink(const std::string& existing, const std::string& link) override;
+    bool createDirectory(const std::string& path) override;
+    std::vector<std::string> list(const std::string& directory) override;
 
 private:
     // Counts a step; true when it must fail.

@@ -58,6 +58,29 @@ bool MemoryFileSystem::remove(const std::string& path) {
     return true;
 }
 
+bool MemoryFileSystem::hardLink(const std::string& existing, const std::string& link) {
+    auto it = files_.find(existing);
+    if (!hardLinks_ || readOnly(link) || it == files_.end() || files_.count(link)) return false;
+    files_[link] = it->second;
+    return true;
+}
+
+bool MemoryFileSystem::createDirectory(const std::string& path) {
+    if (directories_.count(path)) return true;
+    if (readOnly(path)) return false;
+    directories_.insert(path);
+    return true;
+}
+
+std::vector<std::string> MemoryFileSystem::list(const std::string& directory) {
+    std::vector<std::string> names;
+    const std::string prefix = directory + "\\";
+    for (const auto& [path, file] : files_)
+        if (path.starts_with(prefix) && path.find('\\', prefix.size()) == std::string::npos)
+            names.push_back(path.substr(prefix.size()));
+    return names;
+}
+
 bool MemoryFileSystem::setAttributes(const std::string& path, std::uint32_t attributes) {
     auto it = files_.find(path);
     if (readOnly(path) || it == files_.end()) return false;

@@ -27,6 +27,12 @@ public:
     bool setAttributes(const std::string& path, std::uint32_t attributes) override;
     std::optional<std::uint32_t> attributes(const std::string& path) override;
     std::unique_ptr<platform::FileLock> tryLock(const std::string& path) override;
+    // Files are never changed in place, so a link is a copy here.
+    bool hardLink(const std::string& existing, const std::string& link) override;
+    bool createDirectory(const std::string& path) override;
+    std::vector<std::string> list(const std::string& directory) override;
+    // A file system without hard links, as FAT on a USB stick.
+    void setHardLinks(bool supported) { hardLinks_ = supported; }
 
     // Nothing under folder (its files and those of its subfolders) can be
     // changed, as on a read-only medium; put() still works.
@@ -47,6 +53,8 @@ private:
     // Shared with the locks handed out, so a lock may outlive the file system.
     std::shared_ptr<std::set<std::string>> locks_;
     std::set<std::string> readOnlyFolders_;
+    std::set<std::string> directories_;
+    bool hardLinks_ = true;
     bool readOnly(const std::string& path) const;
 };
 

@@ -1,0 +1,124 @@
+#include "storage/backups.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+namespace vorda::storage {
+
+namespace {
+
+constexpr std::string_view kBackupSuffix = ".bak";
+constexpr std::string_view kCopySuffix = ".bak.tmp";
+
+// The directory and the name of a path; '\' is never the trail byte of a
+// character in the names the program gives its files.
+std::pair<std::string, std::string> split(const std::string& path) {
+    const std::size_t at = path.find_last_of('\\');
+    if (at == std::string::npos) return {".", path};
+    return {path.substr(0, at), path.substr(at + 1)};
+}
+
+std::string stamp(const platform::LocalTime& t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d-%02d%02d%02d-%03d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second, t.millisecond);
+    return buf;
+}
+
+bool digits(std::string_view s, std::size_t from, std::size_t count, int& out) {
+    out = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+        if (i >= s.size() || s[i] < '0' || s[i] > '9') return false;
+        out = out * 10 + (s[i] - '0');
+    }
+    return true;
+}
+
+// The time in "YYYYMMDD-HHMMSS-mmm", nothing for anything else.
+std::optional<platform::LocalTime> parseStamp(std::string_view s) {
+    platform::LocalTime t;
+    if (s.size() != 19 || s[8] != '-' || s[15] != '-') return std::nullopt;
+    if (!digits(s, 0, 4, t.year) || !digits(s, 4, 2, t.month) || !digits(s, 6, 2, t.day) ||
+        !digits(s, 9, 2, t.hour) || !digits(s, 11, 2, t.minute) || !digits(s, 13, 2, t.second) ||
+        !digits(s, 16, 3, t.millisecond))
+        return std::nullopt;
+    return t;
+}
+
+}  // namespace
+
+std::string backupFolder(const std::string& storePath) {
+    return split(storePath).first + "\\backup";
+}
+
+std::vector<Backup> backupsOf(const std::string& storePath) {
+    const std::string folder = backupFolder(storePath);
+    const std::string prefix = split(storePath).second + ".";
+    std::vector<Backup> found;
+    for (const std::string& name : platform::fileSystem().list(folder)) {
+        if (!name.starts_with(prefix) || !name.ends_with(kBackupSuffix)) continue;
+        const std::string_view middle =
+            std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - kBackupSuffix.size());
+        // A copy of a second commit in the same millisecond carries "-2" and so on.
+        const auto t = parseStamp(middle.substr(0, std::min<std::size_t>(middle.size(), 19)));
+        if (!t) continue;
+        found.push_back({folder + "\\" + name, *t});
+    }
+    std::sort(found.begin(), found.end(), [](const Backup& a, const Backup& b) {
+        return a.time != b.time ? a.time > b.time : a.path > b.path;
+    });
+    return found;
+}
+
+std::vector<Backup> backupsToPrune(std::vector<Backup> backups) {
+    std::sort(backups.begin(), backups.end(), [](const Backup& a, const Backup& b) {
+        return a.time != b.time ? a.time > b.time : a.path > b.path;
+    });
+    std::vector<Backup> prune;
+    std::set<std::tuple<int, int, int>> days;
+    for (std::size_t i = 0; i < backups.size(); ++i) {
+        const platform::LocalTime& t = backups[i].time;
+        // Newest first: the first backup of a day is that day's newest.
+        const bool newestOfItsDay =
+            days.insert({t.year, t.month, t.day}).second && days.size() <= static_cast<std::size_t>(kKeptDays);
+        if (i < static_cast<std::size_t>(kKeptVersions) || newestOfItsDay) continue;
+        prune.push_back(backups[i]);
+    }
+    return prune;
+}
+
+std::string keepBackup(const std::string& storePath) {
+    platform::FileSystem& fs = platform::fileSystem();
+    if (!fs.exists(storePath)) return {};
+    const std::string folder = backupFolder(storePath);
+    if (!fs.createDirectory(folder)) return {};
+    const std::string base = folder + "\\" + split(storePath).second + "." + stamp(platform::localTime());
+    std::string path = base + std::string(kBackupSuffix);
+    for (int n = 2; fs.exists(path) && n < 100; ++n) path = base + "-" + std::to_string(n) + std::string(kBackupSuffix);
+    if (fs.hardLink(storePath, path)) return path;
+    std::string bytes;
+    if (!fs.readAll(storePath, bytes)) return {};
+    // Under a name no listing takes for a backup until it is whole.
+    const std::string copy = path + ".tmp";
+    if (fs.writeAll(copy, bytes) && fs.replace(copy, path) == platform::ReplaceResult::Done) return path;
+    fs.remove(copy);
+    return {};
+}
+
+void pruneBackups(const std::string& storePath) {
+    platform::FileSystem& fs = platform::fileSystem();
+    const std::string folder = backupFolder(storePath);
+    const std::string prefix = split(storePath).second + ".";
+    for (const Backup& b : backupsToPrune(backupsOf(storePath))) fs.remove(b.path);
+    for (const std::string& name : fs.list(folder))
+        if (name.starts_with(prefix) && name.ends_with(kCopySuffix)) fs.remove(folder + "\\" + name);
+}
+
+std::string shownTime(const platform::LocalTime& t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return buf;
+}
+
+}  // namespace vorda::storage

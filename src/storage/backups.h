@@ -1,0 +1,46 @@
+#pragma once
+// Earlier versions of the store files, kept in the folder "backup" beside
+// them. Each commit of a store that keeps backups first gives the file it is
+// about to replace a second name there (a hard link, or else one copy made
+// under a temporary name and renamed), so the store file is never missing and
+// a backup is never half written. A backup is the file as it was, sealed as
+// it was: it opens only as its store would.
+//
+//   backup\<file>.<YYYYMMDD>-<HHMMSS>-<mmm>.bak   by the local time it was replaced
+//   backup\<file>.<YYYYMMDD>-<HHMMSS>-<mmm>.damaged   a file moved aside by a restore
+//
+// Kept: the 5 newest backups of each file, and the newest of each of the last
+// 7 days on which the file changed; older ones are removed after each commit.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/filesystem.h"
+
+namespace vorda::storage {
+
+inline constexpr int kKeptVersions = 5;
+inline constexpr int kKeptDays = 7;
+
+struct Backup {
+    std::string path;
+    platform::LocalTime time;
+};
+
+// The backup folder of the store at storePath.
+std::string backupFolder(const std::string& storePath);
+// The backups of the store at storePath, newest first.
+std::vector<Backup> backupsOf(const std::string& storePath);
+// Of these backups (any order), the ones the rule above does not keep.
+std::vector<Backup> backupsToPrune(std::vector<Backup> backups);
+
+// Keeps the file at storePath as a backup; the backup's path, or empty when
+// there is no file or it could not be kept.
+std::string keepBackup(const std::string& storePath);
+// Removes what the rule does not keep, and copies a crash left unfinished.
+void pruneBackups(const std::string& storePath);
+
+// "2026-12-13 03:15:02", as the user is told the time of a backup.
+std::string shownTime(const platform::LocalTime& t);
+
+}  // namespace vorda::storage
