@@ -404,7 +404,24 @@ void drawPush(HWND hwnd, HDC dc, const RECT& r, LONG style, const ButtonState& s
     drawLabel(dc, box, label, flags, style & BS_MULTILINE);
 }
 
+// Lengths below are pixels at 96 DPI, drawn at the window's DPI. Windows
+// before 10 lack GetDpiForWindow: there the screen's DPI is every window's.
+int dpiOf(HWND hwnd) {
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    // Looked up at each paint: a function-local static would need the C++ runtime.
+    const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (getDpiForWindow)
+        if (const UINT dpi = getDpiForWindow(hwnd)) return static_cast<int>(dpi);
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
 void drawCheck(HWND hwnd, HDC dc, const RECT& r, LONG style, const ButtonState& s, bool radio) {
+    const int dpi = dpiOf(hwnd);
+    auto px = [dpi](int length) { return MulDiv(length, dpi, 96); };
     const COLORREF* c = colors();
     // The parent chooses the background and text colour, as for the system's control.
     HWND parent = GetParent(hwnd);
@@ -418,7 +435,7 @@ void drawCheck(HWND hwnd, HDC dc, const RECT& r, LONG style, const ButtonState& 
     else
         paintParentBackground(hwnd, dc, r);
 
-    const int size = 13;
+    const int size = px(13);
     RECT box{r.left, r.top + (r.bottom - r.top - size) / 2, r.left + size, 0};
     box.bottom = box.top + size;
     const bool on = s.check == BST_CHECKED;
@@ -438,7 +455,7 @@ void drawCheck(HWND hwnd, HDC dc, const RECT& r, LONG style, const ButtonState& 
         if (on) {
             SetDCPenColor(dc, mark);
             SetDCBrushColor(dc, mark);
-            Ellipse(dc, box.left + 4, box.top + 4, box.right - 4, box.bottom - 4);
+            Ellipse(dc, box.left + px(4), box.top + px(4), box.right - px(4), box.bottom - px(4));
         }
         SelectObject(dc, oldBrush);
         SelectObject(dc, oldPen);
@@ -446,10 +463,11 @@ void drawCheck(HWND hwnd, HDC dc, const RECT& r, LONG style, const ButtonState& 
         const int radius = currentTheme()->data.shape.radius > 0 ? 2 : 0;
         if (on) {
             roundRect(dc, box, radius, mark, mark);
-            HPEN pen = CreatePen(PS_SOLID, 2, c[kCheckMark]);
+            HPEN pen = CreatePen(PS_SOLID, px(2), c[kCheckMark]);
             HGDIOBJ oldPen = SelectObject(dc, pen);
-            POINT tick[3] = {
-                {box.left + 3, box.top + 6}, {box.left + 5, box.top + 9}, {box.left + 10, box.top + 3}};
+            POINT tick[3] = {{box.left + px(3), box.top + px(6)},
+                             {box.left + px(5), box.top + px(9)},
+                             {box.left + px(10), box.top + px(3)}};
             Polyline(dc, tick, 3);
             SelectObject(dc, oldPen);
             DeleteObject(pen);
@@ -457,7 +475,7 @@ void drawCheck(HWND hwnd, HDC dc, const RECT& r, LONG style, const ButtonState& 
             roundRect(dc, box, radius, face, border);
             if (mixed) {
                 RECT inner = box;
-                InflateRect(&inner, -3, -3);
+                InflateRect(&inner, -px(3), -px(3));
                 fill(dc, inner, mark);
             }
         }
@@ -467,7 +485,7 @@ void drawCheck(HWND hwnd, HDC dc, const RECT& r, LONG style, const ButtonState& 
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, s.disabled ? c[kButtonTextDisabled] : parentText);
     RECT text = r;
-    text.left = box.right + 5;
+    text.left = box.right + px(5);
     const UINT flags = DT_LEFT | (s.hideAccel ? DT_HIDEPREFIX : 0);
     const bool multiline = style & BS_MULTILINE;
     drawLabel(dc, text, label, flags, multiline);

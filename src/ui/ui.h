@@ -4,7 +4,9 @@
 // plain state (memory, for tests). Handlers reach controls through typed
 // handles named after the form names and get events from the backend.
 //
-// All texts are GB18030 bytes. Positions are pixels relative to the parent control.
+// All texts are GB18030 bytes. Positions are relative to the parent control,
+// and positions, sizes and font heights are form units: pixels at 96 DPI,
+// whatever the display's scaling (ui/dpi.h).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,7 +36,7 @@ inline constexpr Color kWhite{255, 255, 255};
 inline constexpr Color kBlack{0, 0, 0};
 }  // namespace palette
 
-// Every list row is this many pixels tall: dragging finds rows by it.
+// Every list row is this many form units tall: dragging finds rows by it.
 inline constexpr int kRowPitch = 19;
 
 // How long a copied text stays on the clipboard (see setClipboardText).

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace vorda::e2e {
@@ -201,6 +202,11 @@ void parseArguments(int& argc, wchar_t** argv) {
                 settings().*field = windowsPath(arg.substr(p.size()));
                 ours = true;
             }
+        }
+        const std::wstring dpiOption = L"--dpi=";
+        if (arg.compare(0, dpiOption.size(), dpiOption) == 0) {
+            settings().dpi = std::stoi(arg.substr(dpiOption.size()));
+            ours = true;
         }
         if (!ours) argv[out++] = argv[i];
     }
@@ -414,6 +420,14 @@ POINT onScreen(HWND h, POINT client) {
     return client;
 }
 
+bool sendDpiChanged(const App& app, HWND top, int dpi, const RECT& suggested) {
+    Remote mem(app.process(), sizeof(RECT));
+    if (!mem.write(0, &suggested, sizeof(suggested))) return false;
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(top, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(mem.at(0)),
+                               SMTO_NORMAL, kTimeout, &result) != 0;
+}
+
 void answer(const MessageBoxSeen& box, int id) {
     PostMessageW(box.hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box.hwnd, id)));
 }
@@ -485,6 +499,26 @@ std::vector<std::uint32_t> capture(const RECT& r) {
     DeleteDC(mem);
     ReleaseDC(nullptr, screen);
     return out;
+}
+
+int inkRows(const RECT& r) {
+    const std::vector<std::uint32_t> px = capture(r);
+    const int w = r.right - r.left;
+    if (px.empty() || w <= 0) return 0;
+    auto channel = [](std::uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); };
+    const std::uint32_t bg = px[0];
+    int rows = 0;
+    for (std::size_t y = 0; y < px.size() / static_cast<std::size_t>(w); ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = px[y * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+            int distance = 0;
+            for (int shift : {0, 8, 16}) distance += std::abs(channel(p, shift) - channel(bg, shift));
+            if (distance > 240) {
+                ++rows;
+                break;
+            }
+        }
+    return rows;
 }
 
 RECT screenRect() { return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }

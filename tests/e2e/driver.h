@@ -21,6 +21,8 @@ struct Settings {
     // --readonly-folder= (optional): a folder whose rw\ is writable and whose
     // ro\ shows the same files read-only.
     std::wstring readOnlyFolder;
+    // --dpi= (optional): the DPI the display runs at, 96 unless told.
+    int dpi = 96;
 };
 Settings& settings();
 // Takes our options out of argv (after GoogleTest has taken its own). Unix
@@ -121,6 +123,10 @@ bool sendMouse(POINT screen, DWORD buttons = 0);
 bool cursorAt(POINT screen);
 POINT onScreen(HWND h, POINT client);
 
+// Sends a top-level window of app WM_DPICHANGED as a move to a monitor of
+// that DPI would, with the suggested rectangle in the program's memory.
+bool sendDpiChanged(const App& app, HWND top, int dpi, const RECT& suggested);
+
 // Answers a message box with IDOK or IDCANCEL.
 void answer(const MessageBoxSeen& box, int id);
 
@@ -139,6 +145,9 @@ std::vector<std::uint32_t> capture(const RECT& screen);
 RECT screenRect();
 // Settles `top`, then waits until the screen holds still: its paint is done.
 bool paintSettled(HWND top);
+// Rows of a screen rectangle that hold ink: a pixel far from the colour of
+// its top left corner (the background of a label's text).
+int inkRows(const RECT& screen);
 // Writes the whole screen as a PNG file.
 bool screenshot(const std::wstring& pngPath);
 

@@ -1,10 +1,26 @@
 // The end-to-end tests run under Wine: vorda_e2e --vorda-exe=<path>
-// --probe-exe=<path> [--screenshot-dir=<dir>] [GoogleTest options].
+// --probe-exe=<path> [--screenshot-dir=<dir>] [--dpi=<the display's DPI>]
+// [GoogleTest options].
 #include <gtest/gtest.h>
 
 #include "driver.h"
 
+namespace {
+
+// Places and sizes read from the program's windows are device pixels, as the
+// program itself sees them, whatever the display's DPI.
+void measureInDevicePixels() {
+    using SetContextFn = BOOL(WINAPI*)(HANDLE);
+    const auto setContext = reinterpret_cast<SetContextFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+    const HANDLE perMonitorV2 = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4));
+    if (!setContext || !setContext(perMonitorV2)) SetProcessDPIAware();
+}
+
+}  // namespace
+
 int wmain(int argc, wchar_t** argv) {
+    measureInDevicePixels();
     vorda::e2e::parseArguments(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const auto& s = vorda::e2e::settings();

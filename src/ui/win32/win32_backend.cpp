@@ -155,19 +155,33 @@ ControlId Win32Backend::createWindow(const FormSpec& form) {
     ws.form = form;
 
     const DWORD style = windowStyle(form);
-    RECT r{0, 0, form.width, form.height};
-    if (!form.outerSize) AdjustWindowRectEx(&r, style, FALSE, kWindowExStyle);
-    const int outerW = r.right - r.left, outerH = r.bottom - r.top;
-    int x = form.x, y = form.y;
-    if (form.centred) {
-        x = (GetSystemMetrics(SM_CXSCREEN) - outerW) / 2;
-        y = (GetSystemMetrics(SM_CYSCREEN) - outerH) / 2;
-    }
+    // The form at a DPI: the system's to start with, the window's own once it
+    // has one (its monitor's, where DPIs differ between monitors).
+    auto placement = [&](int d) {
+        RECT r{0, 0, dpi::toDevice(form.width, d), dpi::toDevice(form.height, d)};
+        if (!form.outerSize) r = outerRect(r, style, kWindowExStyle, d);
+        RECT at{dpi::toDevice(form.x, d), dpi::toDevice(form.y, d), 0, 0};
+        if (form.centred) {
+            at.left = (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2;
+            at.top = (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2;
+        }
+        at.right = at.left + r.right - r.left;
+        at.bottom = at.top + r.bottom - r.top;
+        return at;
+    };
+    ws.dpi = systemDpi();
+    const RECT at = placement(ws.dpi);
     SurfaceCreation creation{this, id};
-    CreateWindowExW(kWindowExStyle, kWindowClass, wide(form.title).c_str(), style, x, y, outerW, outerH, nullptr,
-                    nullptr, instance_, &creation);
+    CreateWindowExW(kWindowExStyle, kWindowClass, wide(form.title).c_str(), style, at.left, at.top, at.right - at.left,
+                    at.bottom - at.top, nullptr, nullptr, instance_, &creation);
     if (!n.hwnd) return id;
-    n.font = fontFor(Font{});
+    if (const int own = windowDpi(n.hwnd); own != ws.dpi) {
+        ws.dpi = own;
+        const RECT again = placement(own);
+        SetWindowPos(n.hwnd, nullptr, again.left, again.top, again.right - again.left, again.bottom - again.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    n.font = fontFor(Font{}, ws.dpi);
     for (const ControlSpec& desc : form.controls) createControl(id, desc);
     return id;
 }
@@ -191,7 +205,9 @@ void Win32Backend::createControl(ControlId window, const ControlSpec& desc) {
     node->desc = desc;
     node->visible = desc.visible;
     node->textColor = desc.textColor.value_or(kBlack);
-    node->font = fontFor(desc.font);
+    node->font = fontFor(desc.font, ws.dpi);
+    node->place = {desc.x, desc.y, desc.width, desc.height};
+    const dpi::Box at = dpi::toDevice(node->place, ws.dpi);
     Node& n = *node;
     nodes_[id] = std::move(node);
     ws.byName[desc.name] = id;
@@ -206,7 +222,7 @@ void Win32Backend::createControl(ControlId window, const ControlSpec& desc) {
         case Kind::Label:
         case Kind::LinkLabel:
         case Kind::Canvas:
-            h = CreateWindowExW(0, kLabelClass, text.c_str(), child, desc.x, desc.y, desc.width, desc.height,
+            h = CreateWindowExW(0, kLabelClass, text.c_str(), child, at.left, at.top, at.width, at.height,
                                 parent->hwnd, nullptr, instance_, param);
             break;
         case Kind::PictureBox:
@@ -214,8 +230,8 @@ void Win32Backend::createControl(ControlId window, const ControlSpec& desc) {
         case Kind::GroupBox:
         case Kind::PageControl:
         case Kind::Page:
-            h = CreateWindowExW(WS_EX_CONTROLPARENT, kSurfaceClass, text.c_str(), child | WS_CLIPCHILDREN, desc.x,
-                                desc.y, desc.width, desc.height, parent->hwnd, nullptr, instance_, param);
+            h = CreateWindowExW(WS_EX_CONTROLPARENT, kSurfaceClass, text.c_str(), child | WS_CLIPCHILDREN, at.left,
+                                at.top, at.width, at.height, parent->hwnd, nullptr, instance_, param);
             break;
         case Kind::Button:
         case Kind::PictureButton:
@@ -224,15 +240,15 @@ void Win32Backend::createControl(ControlId window, const ControlSpec& desc) {
             if (desc.kind == Kind::Button) style |= BS_PUSHBUTTON;
             if (desc.kind == Kind::PictureButton) style = child | BS_OWNERDRAW;
             if (desc.kind == Kind::CheckBox) style |= BS_AUTOCHECKBOX;
-            h = CreateWindowExW(0, L"Button", text.c_str(), style, desc.x, desc.y, desc.width, desc.height,
+            h = CreateWindowExW(0, L"Button", text.c_str(), style, at.left, at.top, at.width, at.height,
                                 parent->hwnd, nullptr, instance_, nullptr);
             break;
         }
         case Kind::Edit: {
             DWORD style = child | WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT;
             if (desc.password) style |= ES_PASSWORD;
-            h = CreateWindowExW(WS_EX_CLIENTEDGE, L"Edit", text.c_str(), style, desc.x, desc.y, desc.width,
-                                desc.height, parent->hwnd, nullptr, instance_, nullptr);
+            h = CreateWindowExW(WS_EX_CLIENTEDGE, L"Edit", text.c_str(), style, at.left, at.top, at.width,
+                                at.height, parent->hwnd, nullptr, instance_, nullptr);
             if (h) {
                 SendMessageW(h, EM_SETLIMITTEXT, 0, 0);
                 if (desc.password) SendMessageW(h, EM_SETPASSWORDCHAR, L'*', 0);
@@ -240,7 +256,7 @@ void Win32Backend::createControl(ControlId window, const ControlSpec& desc) {
             break;
         }
         case Kind::ListView:
-            createListView(n, parent->hwnd);
+            createListView(n, parent->hwnd, at);
             h = n.hwnd;
             break;
         case Kind::Window:
@@ -257,8 +273,8 @@ void Win32Backend::createControl(ControlId window, const ControlSpec& desc) {
         SetWindowSubclass(h, controlSubclass, 1, reinterpret_cast<DWORD_PTR>(this));
 
     if (desc.kind == Kind::PageControl) {
-        n.tabs = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE, 0, 0, desc.width,
-                                 desc.height, h, nullptr, instance_, nullptr);
+        n.tabs = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE, 0, 0, at.width,
+                                 at.height, h, nullptr, instance_, nullptr);
         if (n.tabs) {
             SendMessageW(n.tabs, WM_SETFONT, reinterpret_cast<WPARAM>(n.font), FALSE);
             byHwnd_[n.tabs] = id;
@@ -423,13 +439,14 @@ void Win32Backend::raise(ControlId c, EventKind kind, Event e) {
 void Win32Backend::raisePointer(ControlId c, EventKind kind, POINT client) {
     Node* n = find(c);
     if (!n || !n->hwnd) return;
+    const int d = dpiOf(*n);
     Event e;
-    e.x = client.x;
-    e.y = client.y;
+    e.x = dpi::pointToForm(client.x, d);
+    e.y = dpi::pointToForm(client.y, d);
     POINT screen = client;
     ClientToScreen(n->hwnd, &screen);
-    e.screenX = screen.x;
-    e.screenY = screen.y;
+    e.screenX = dpi::pointToForm(screen.x, d);
+    e.screenY = dpi::pointToForm(screen.y, d);
     raise(c, kind, e);
 }
 
@@ -481,33 +498,43 @@ void Win32Backend::setVisible(ControlId c, bool v) {
 Backend::Rect Win32Backend::rect(ControlId c) {
     Node* n = find(c);
     if (!n || !n->hwnd) return {};
+    const int d = dpiOf(*n);
+    dpi::Box device;
     if (n->kind == Kind::Window) {
         RECT client;
         GetClientRect(n->hwnd, &client);
         POINT origin{0, 0};
         ClientToScreen(n->hwnd, &origin);
-        return {origin.x, origin.y, client.right, client.bottom};
+        device = {origin.x, origin.y, client.right, client.bottom};
+    } else if (n->kind == Kind::Page) {
+        RECT r;
+        GetWindowRect(n->hwnd, &r);
+        MapWindowPoints(nullptr, GetParent(n->hwnd), reinterpret_cast<POINT*>(&r), 2);
+        device = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    } else {
+        // What was asked for, not what rounding made of it.
+        return {n->place.left, n->place.top, n->place.width, n->place.height};
     }
-    RECT r;
-    GetWindowRect(n->hwnd, &r);
-    MapWindowPoints(nullptr, GetParent(n->hwnd), reinterpret_cast<POINT*>(&r), 2);
-    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    const dpi::Box form = dpi::toForm(device, d);
+    return {form.left, form.top, form.width, form.height};
 }
 
 void Win32Backend::setRect(ControlId c, const Rect& r) {
     Node* n = find(c);
     if (!n || !n->hwnd) return;
-    const int w = std::max(0, r.width), h = std::max(0, r.height);
+    const int d = dpiOf(*n);
+    const dpi::Box form{r.left, r.top, std::max(0, r.width), std::max(0, r.height)};
+    const dpi::Box at = dpi::toDevice(form, d);
     if (n->kind == Kind::Window) {
         const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(n->hwnd, GWL_STYLE));
         const DWORD ex = static_cast<DWORD>(GetWindowLongPtrW(n->hwnd, GWL_EXSTYLE));
-        RECT outer{r.left, r.top, r.left + w, r.top + h};
-        AdjustWindowRectEx(&outer, style, FALSE, ex);
+        const RECT outer = outerRect({at.left, at.top, at.left + at.width, at.top + at.height}, style, ex, d);
         SetWindowPos(n->hwnd, nullptr, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
         return;
     }
-    SetWindowPos(n->hwnd, nullptr, r.left, r.top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    n->place = form;
+    SetWindowPos(n->hwnd, nullptr, at.left, at.top, at.width, at.height, SWP_NOZORDER | SWP_NOACTIVATE);
     if (n->kind == Kind::PageControl) layoutPages(*n);
 }
 
@@ -533,7 +560,7 @@ int Win32Backend::textWidth(ControlId c, const std::string& text) {
     GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &size);
     SelectObject(dc, old);
     ReleaseDC(n->hwnd, dc);
-    return size.cx;
+    return dpi::lengthToForm(size.cx, dpiOf(*n));
 }
 
 void Win32Backend::setFocus(ControlId c) {
@@ -597,7 +624,7 @@ void Win32Backend::clearCanvas(ControlId c) {
 void Win32Backend::writeLine(ControlId c, const std::string& t) {
     Node* n = kindNode(c, Kind::Canvas);
     if (!n) return;
-    constexpr int kLineHeight = 16;
+    constexpr int kLineHeight = 16;  // form units
     n->lines.push_back({n->writeY, wide(t), colorRef(n->textColor)});
     n->writeY += kLineHeight;
     InvalidateRect(n->hwnd, nullptr, FALSE);
@@ -622,7 +649,7 @@ void Win32Backend::attachTip(ControlId target, const std::string& t) {
                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, top->hwnd, nullptr, instance_,
                              nullptr);
     if (!n->tip) return;
-    SendMessageW(n->tip, TTM_SETMAXTIPWIDTH, 0, 320);
+    SendMessageW(n->tip, TTM_SETMAXTIPWIDTH, 0, dpi::toDevice(kTipWidth, dpiOf(*n)));
     SendMessageW(n->tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
@@ -654,8 +681,10 @@ void Win32Backend::popupMenu(ControlId menu, int screenX, int screenY) {
     Node* top = n ? find(n->window) : nullptr;
     if (!n || !n->menu || !top || !top->hwnd) return;
     SetForegroundWindow(top->hwnd);
+    const int d = dpiOf(*top);
     // The chosen item arrives as WM_COMMAND and runs as a handler of its own.
-    TrackPopupMenu(n->hmenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screenX, screenY, 0, top->hwnd, nullptr);
+    TrackPopupMenu(n->hmenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, dpi::pointToDevice(screenX, d),
+                   dpi::pointToDevice(screenY, d), 0, top->hwnd, nullptr);
     PostMessageW(top->hwnd, WM_NULL, 0, 0);
 }
 
@@ -956,6 +985,21 @@ LRESULT Win32Backend::onSurface(Node& n, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_SIZE:
             if (n.kind == Kind::PageControl) layoutPages(n);
             break;
+        case WM_GETDPISCALEDSIZE:
+            // The form's own size at the new DPI, so that the suggested
+            // rectangle of WM_DPICHANGED holds it exactly.
+            if (n.kind == Kind::Window)
+                if (WindowState* ws = windowState(id)) {
+                    *reinterpret_cast<SIZE*>(lp) = outerSize(*ws, h, LOWORD(wp));
+                    return TRUE;
+                }
+            break;
+        case WM_DPICHANGED:
+            if (n.kind == Kind::Window) {
+                applyDpi(n, LOWORD(wp), reinterpret_cast<const RECT*>(lp));
+                return 0;
+            }
+            break;
         case WM_ACTIVATE:
             if (n.kind == Kind::Window) {
                 WindowState* ws = windowState(id);
@@ -1102,7 +1146,10 @@ void Win32Backend::onDrawItem(const DRAWITEMSTRUCT& d) {
         paintSurface(*parent, d.hDC, -wr.left, -wr.top);
         bg = background(*parent);
     }
-    if (d.itemState & ODS_SELECTED) OffsetRect(&r, 1, 1);
+    if (d.itemState & ODS_SELECTED) {
+        const int step = dpi::toDevice(1, dpiOf(*n));
+        OffsetRect(&r, step, step);
+    }
     drawPicture(d.hDC, r, n->desc.picture, bg);
 }
 

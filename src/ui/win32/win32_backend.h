@@ -18,6 +18,9 @@
 //   settled its selection. RightClick carries screen coordinates.
 // - Destruction asked for inside a handler is carried out from a posted
 //   message after the outermost handler has returned.
+// - Places, sizes, fonts, pointer positions and the row pitch cross the
+//   interface in form units (ui/dpi.h): each window draws at its own DPI,
+//   which follows it from monitor to monitor (WM_DPICHANGED).
 #include <windows.h>
 
 #include <map>
@@ -27,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ui/dpi.h"
 #include "ui/ui.h"
 
 namespace vorda::ui {
@@ -108,7 +112,7 @@ public:
 
 private:
     struct CanvasLine {
-        int y = 0;
+        int y = 0;  // form units
         std::wstring text;
         COLORREF color = 0;
     };
@@ -118,6 +122,7 @@ private:
         ControlId parent = kNoControl;
         Kind kind = Kind::Window;
         ControlSpec desc;
+        dpi::Box place;  // form units; pages are placed by their page control
         HWND hwnd = nullptr;
         bool visible = true;  // the control's own flag
         Color textColor{0, 0, 0};
@@ -151,6 +156,7 @@ private:
     };
     struct WindowState {
         FormSpec form;
+        int dpi = dpi::kFormDpi;
         std::map<std::string, ControlId> byName;
         std::vector<ControlId> members;  // controls and menus in creation order
         std::vector<std::shared_ptr<void>> kept;
@@ -183,10 +189,16 @@ private:
     bool alive(ControlId window);  // created, not destroyed, not being destroyed
 
     void createControl(ControlId window, const ControlSpec& desc);
-    void createListView(Node& n, HWND parent);
+    void createListView(Node& n, HWND parent, const dpi::Box& at);
     void measureRowPitch(Node& n);
+    void setListColumnWidths(Node& n, int oldDpi);
     void layoutPages(Node& pageControl);
     void applyVisibility(Node& n);
+    // DPI: the window's own, the outer size of a window at a DPI, and a new DPI
+    // applied to every control (WM_DPICHANGED).
+    int dpiOf(const Node& n);
+    SIZE outerSize(const WindowState& ws, HWND window, int dpi);
+    void applyDpi(Node& window, int dpi, const RECT* suggested);
     void raise(ControlId c, EventKind kind, Event e = {});
     void raisePointer(ControlId c, EventKind kind, POINT client);
     void scheduleFlush();
@@ -210,7 +222,7 @@ private:
     void paintLabel(Node& n, HDC dc);
     void paintCanvas(Node& n, HDC dc);
     void drawPicture(HDC dc, const RECT& r, const std::string& name, COLORREF bg);
-    HFONT fontFor(const Font& f);
+    HFONT fontFor(const Font& f, int dpi);
     HBRUSH brush(COLORREF c);
 
     // List views.
@@ -231,7 +243,7 @@ private:
     bool flushPosted_ = false;
     int handlerDepth_ = 0;
 
-    std::map<std::tuple<int, int, std::string>, HFONT> fonts_;
+    std::map<std::tuple<int, int, std::string, int>, HFONT> fonts_;  // height, weight, face, DPI
     std::map<COLORREF, HBRUSH> brushes_;
     std::map<std::tuple<std::string, int, int, COLORREF>, HBITMAP> pictures_;
     std::optional<std::wstring> noticeTitle_;  // title of the timed notice on screen

@@ -40,6 +40,23 @@ inline std::wstring windowText(HWND h) {
     return s;
 }
 
+// DPI, through what this Windows has: GetDpiForWindow and friends came with
+// Windows 10 and are looked up at run time, so the program still starts on
+// Windows 7, where the whole desktop has one DPI.
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+#ifndef WM_GETDPISCALEDSIZE
+#define WM_GETDPISCALEDSIZE 0x02E4
+#endif
+int systemDpi();
+int windowDpi(HWND h);
+// The outer rectangle of a window whose client area is client, at that DPI.
+RECT outerRect(const RECT& client, DWORD style, DWORD exStyle, int dpi);
+
+// The widest a balloon tip grows before it wraps, in form units.
+constexpr int kTipWidth = 320;
+
 // Messages the backend posts to itself.
 enum : UINT {
     kMsgFlushDestroyed = WM_APP + 1,

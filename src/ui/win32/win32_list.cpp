@@ -15,11 +15,12 @@ using namespace win32;
 
 Win32Backend::Node* Win32Backend::listNode(ControlId c) { return kindNode(c, Kind::ListView); }
 
-void Win32Backend::createListView(Node& n, HWND parent) {
+void Win32Backend::createListView(Node& n, HWND parent, const dpi::Box& at) {
     const ControlSpec& desc = n.desc;
+    const int d = dpiOf(n);
     // No LVS_SHOWSELALWAYS: the selection shows only while the list has the focus.
     const DWORD style = WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_NOSORTHEADER;
-    n.hwnd = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"", style, desc.x, desc.y, desc.width, desc.height,
+    n.hwnd = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"", style, at.left, at.top, at.width, at.height,
                              parent, nullptr, instance_, nullptr);
     if (!n.hwnd) return;
     SendMessageW(n.hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES,
@@ -31,7 +32,7 @@ void Win32Backend::createListView(Node& n, HWND parent) {
         std::wstring title = wide(desc.columns[i].title);
         LVCOLUMNW col{};
         col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        col.cx = desc.columns[i].width;
+        col.cx = dpi::toDevice(desc.columns[i].width, d);
         col.pszText = title.data();
         col.iSubItem = static_cast<int>(i);
         SendMessageW(n.hwnd, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&col));
@@ -41,7 +42,8 @@ void Win32Backend::createListView(Node& n, HWND parent) {
 }
 
 // Rows are as tall as the font makes them; a small image list of the right
-// height stretches them to the pitch the program's drag estimate assumes. A
+// height stretches them to the pitch the program's drag estimate assumes
+// (kRowPitch form units, scaled to the list's DPI). A
 // list's pitch is the taller of text and image plus a padding of its own, so
 // one measurement with a full-pitch image gives the height to use; the search
 // upward from there only runs should a list count otherwise.
@@ -59,12 +61,16 @@ void Win32Backend::measureRowPitch(Node& n) {
         if (old) ImageList_Destroy(old);
         return pitch();
     };
+    const int want = dpi::toDevice(kRowPitch, dpiOf(n));
     SendMessageW(n.hwnd, LVM_SETITEMCOUNT, 2, LVSICF_NOINVALIDATEALL);
+    // A new DPI measures again from the font alone.
+    if (HIMAGELIST old = reinterpret_cast<HIMAGELIST>(SendMessageW(n.hwnd, LVM_SETIMAGELIST, LVSIL_SMALL, 0)))
+        ImageList_Destroy(old);
     int current = pitch();
-    if (current > 0 && current < kRowPitch) {
-        const int padding = useImageHeight(kRowPitch) - kRowPitch;
-        int height = std::clamp(kRowPitch - padding, 1, kRowPitch);
-        for (current = useImageHeight(height); current > 0 && current < kRowPitch && height < kRowPitch;)
+    if (current > 0 && current < want) {
+        const int padding = useImageHeight(want) - want;
+        int height = std::clamp(want - padding, 1, want);
+        for (current = useImageHeight(height); current > 0 && current < want && height < want;)
             current = useImageHeight(++height);
     }
     SendMessageW(n.hwnd, LVM_SETITEMCOUNT, 0, 0);
@@ -292,6 +298,9 @@ void Win32Backend::setStateImage(ControlId c, int row, int image) {
 int Win32Backend::hitTest(ControlId c, int x, int y) {
     Node* n = listNode(c);
     if (!n) return -1;
+    const int d = dpiOf(*n);
+    x = dpi::pointToDevice(x, d);
+    y = dpi::pointToDevice(y, d);
     RECT client;
     GetClientRect(n->hwnd, &client);
     if (x < 0 || y < 0 || x >= client.right || y >= client.bottom) return -1;

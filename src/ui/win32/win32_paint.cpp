@@ -199,15 +199,22 @@ HBITMAP renderPicture(Drawing draw, int w, int h, COLORREF bg) {
 
 }  // namespace
 
-HFONT Win32Backend::fontFor(const Font& f) {
-    if (f.height == 0 && f.face.empty() && f.weight == 400) return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    const auto key = std::make_tuple(f.height, f.weight, f.face);
+// Heights are form units. The system's GUI font is made for the system's DPI:
+// a window at another DPI gets a copy scaled to its own.
+HFONT Win32Backend::fontFor(const Font& f, int d) {
+    const bool systemFont = f.height == 0 && f.face.empty() && f.weight == 400;
+    const int sysDpi = systemDpi();
+    if (systemFont && d == sysDpi) return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    const auto key = std::make_tuple(f.height, f.weight, f.face, d);
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second;
     LOGFONTW lf{};
     GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
     // The height is the character height: negative in LOGFONT terms.
-    if (f.height != 0) lf.lfHeight = -f.height;
+    if (f.height != 0)
+        lf.lfHeight = -dpi::toDevice(f.height, d);
+    else if (d != sysDpi)
+        lf.lfHeight = MulDiv(lf.lfHeight, d, sysDpi);
     lf.lfWidth = 0;
     lf.lfWeight = f.weight;
     lf.lfCharSet = GB2312_CHARSET;
@@ -243,11 +250,17 @@ void Win32Backend::paintSurface(const Node& n, HDC dc, int dx, int dy) {
     FillRect(dc, &r, brush(bg));
     if (!n.desc.picture.empty()) drawPicture(dc, r, n.desc.picture, bg);
     if (n.kind == Kind::ShapeFrame) {
-        const bool line = r.right - r.left <= 2 || r.bottom - r.top <= 2;
-        if (line)
+        const bool line = n.place.width <= 2 || n.place.height <= 2;
+        if (line) {
             FillRect(dc, &r, brush(n.desc.textColor ? colorRef(*n.desc.textColor) : bg));
-        else
-            FrameRect(dc, &r, brush(n.desc.textColor ? colorRef(*n.desc.textColor) : kFrameLine));
+        } else {
+            // A frame line is a form unit wide.
+            HBRUSH b = brush(n.desc.textColor ? colorRef(*n.desc.textColor) : kFrameLine);
+            for (int k = dpi::toDevice(1, dpiOf(n)); k > 0 && r.right > r.left && r.bottom > r.top; --k) {
+                FrameRect(dc, &r, b);
+                InflateRect(&r, -1, -1);
+            }
+        }
     } else if (n.kind == Kind::GroupBox) {
         DrawEdge(dc, &r, EDGE_ETCHED, BF_RECT);
     }
@@ -276,6 +289,7 @@ void Win32Backend::paintLabel(Node& n, HDC dc) {
 }
 
 void Win32Backend::paintCanvas(Node& n, HDC dc) {
+    const int d = dpiOf(n);
     RECT r;
     GetClientRect(n.hwnd, &r);
     FillRect(dc, &r, brush(background(n)));
@@ -283,7 +297,7 @@ void Win32Backend::paintCanvas(Node& n, HDC dc) {
     SetBkMode(dc, TRANSPARENT);
     for (const CanvasLine& line : n.lines) {
         SetTextColor(dc, line.color);
-        TextOutW(dc, 0, line.y, line.text.c_str(), static_cast<int>(line.text.size()));
+        TextOutW(dc, 0, dpi::toDevice(line.y, d), line.text.c_str(), static_cast<int>(line.text.size()));
     }
     SelectObject(dc, old);
 }
