@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "platform/filesystem.h"
+#include "storage/backups.h"
 #include "storage/store_crypto.h"
 #include "storage/store_files.h"
 #include "storage/store_format.h"
@@ -115,6 +116,7 @@ struct RecordStore::Open {
     bool sealedOnDisk = false;
     std::string_view sealedEntries;
     std::vector<format::KeySlot> slots;
+    bool keepBackups = false;
 
     // Callers go through the fields in order: the field after the last one
     // found is tried first.
@@ -208,6 +210,7 @@ struct Commit {
     const DataKey* dataKey = nullptr;                    // seals the entries when present
     std::string_view sealedEntries;                      // else these, when not empty
     const std::vector<format::KeySlot>* slots = nullptr;  // with sealed entries only
+    bool keepBackup = false;  // the replaced file goes to the backup folder
 
     bool sealsEntries() const { return (dataKey && dataKey->present()) || !sealedEntries.empty(); }
 };
@@ -286,10 +289,19 @@ bool commit(const std::string& path, const Commit& c) {
 
     platform::FileSystem& fs = platform::fileSystem();
     const std::string temp = path + ".tmp";
-    const bool written = fs.writeAll(temp, bytes) && replaceSoon(fs, temp, path);
-    if (!written) fs.remove(temp);
+    bool written = fs.writeAll(temp, bytes);
     spares.giveBytes(std::move(bytes));
-    return written;
+    // The old file gets its second name before the swap takes its first; a
+    // backup that cannot be kept costs the commit nothing.
+    const std::string kept = written && c.keepBackup ? keepBackup(path) : std::string();
+    written = written && replaceSoon(fs, temp, path);
+    if (!written) {
+        fs.remove(temp);
+        if (!kept.empty()) fs.remove(kept);
+        return false;
+    }
+    if (c.keepBackup) pruneBackups(path);
+    return true;
 }
 
 // The parts of a payload with sealed entries; the entries are opened with the
@@ -381,7 +393,7 @@ bool RecordStore::create(const std::string& path, const std::vector<FieldDefinit
     std::array<std::uint8_t, format::kSaltSize> salt;
     crypto::randomSalt(salt);
     return commit(path, Commit{content, std::string(), salt, static_cast<std::uint32_t>(kdfIterationsForNewFiles()),
-                               nullptr, {}, nullptr});
+                               nullptr, {}, nullptr, false});
 }
 
 namespace {
@@ -441,7 +453,7 @@ bool RecordStore::close() {
     // Opened in a read-only folder: the file stays as it is.
     if (store->lock->readOnly()) return false;
     return commit(store->path, Commit{store->content, store->password, store->salt, store->iterations,
-                                      &store->dataKey, store->sealedEntries, &store->slots});
+                                      &store->dataKey, store->sealedEntries, &store->slots, store->keepBackups});
 }
 
 bool RecordStore::entriesSealed() const {
@@ -643,8 +655,14 @@ void setRunDirectory(const std::string& directory) {
     runDirectoryOverride = directory.substr(0, end);
 }
 
+void RecordStore::keepBackups() {
+    if (open_) open_->keepBackups = true;
+}
+
 std::optional<RecordStore> openStore(const std::string& fileName, const DataKey& dataKey) {
-    return RecordStore::open(runDirectory() + "\\" + fileName, accessPassword(), dataKey);
+    auto store = RecordStore::open(runDirectory() + "\\" + fileName, accessPassword(), dataKey);
+    if (store) store->keepBackups();
+    return store;
 }
 
 }  // namespace vorda::storage

@@ -86,6 +86,9 @@ public:
     // Empty bytes remove the slot. Only a store whose entries are or will be
     // sealed keeps slots.
     bool setKeySlot(KeySlot slot, std::string_view bytes);
+    // Each commit from now on keeps the file it replaces in the backup folder
+    // (backups.h); a backup that cannot be kept does not fail the commit.
+    void keepBackups();
 
     std::vector<FieldDefinition> fields() const;
     // Tells the commits of the file apart: two opens give the same text only
@@ -131,8 +134,8 @@ std::string runDirectory();
 void setRunDirectory(const std::string& directory);
 
 // RecordStore::open on runDirectory + "\" + fileName with the access password
-// and the data key; without one (a DataKey()), a store with sealed entries
-// shows its header record only.
+// and the data key, keeping backups; without a key (a DataKey()), a store
+// with sealed entries shows its header record only.
 std::optional<RecordStore> openStore(const std::string& fileName, const DataKey& dataKey);
 
 }  // namespace vorda::storage

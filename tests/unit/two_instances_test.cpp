@@ -217,11 +217,10 @@ TEST_F(TwoInstancesTest, AnImportWhoseReloadFailedIsNotUndoneByTheNextSave) {
     a.open();
     dir.fs().put("C:\\in\\lib.txt", "x\tx.1\tx.2\tx.3\tx.4\t \t\r\n");
     faults().reset();
-    faults().failStep(6);  // the import file, lock, read, write, swap; then the reload's lock
+    // The import's commit takes the first lock, the reload the second.
+    faults().failNth("tryLock ", 2);
     a.importFile("C:\\in\\lib.txt", true);
     expectScriptDone();
-    ASSERT_GE(faults().log().size(), 6u);
-    ASSERT_TRUE(faults().log()[5].starts_with("tryLock ")) << faults().log()[5];
     faults().reset();
     const Rows imported = plus(kStored, entries({"x"}));
     ASSERT_EQ(passwordEntries(), imported);

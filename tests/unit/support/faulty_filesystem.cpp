@@ -6,6 +6,11 @@ void FaultyFileSystem::failStep(int n) {
     failStep_ = n;
 }
 
+void FaultyFileSystem::failNth(const std::string& prefix, int n) {
+    failPrefix_ = prefix;
+    failPrefixLeft_ = n;
+}
+
 void FaultyFileSystem::crashAtStep(int n) {
     crashStep_ = n;
 }
@@ -19,13 +24,15 @@ void FaultyFileSystem::reset() {
     failStep_ = 0;
     crashStep_ = 0;
     replaceInUse_ = 0;
+    failPrefixLeft_ = 0;
     log_.clear();
 }
 
 bool FaultyFileSystem::step(std::string what) {
     ++steps_;
+    const bool nth = failPrefixLeft_ > 0 && what.starts_with(failPrefix_) && --failPrefixLeft_ == 0;
     log_.push_back(std::move(what));
-    return steps_ == failStep_ || crashedAt(steps_);
+    return nth || steps_ == failStep_ || crashedAt(steps_);
 }
 
 bool FaultyFileSystem::exists(const std::string& path) {

@@ -17,6 +17,8 @@ public:
     // the others pass through. A failing exists cannot tell, so it says the
     // file is there.
     void failStep(int n);
+    // The n-th step (1-based) whose log line starts with prefix fails.
+    void failNth(const std::string& prefix, int n);
     // Steps n, n+1, ... fail and do nothing. A writeAll at step n leaves the
     // first half of its bytes behind, as a torn write would.
     void crashAtStep(int n);
@@ -52,6 +54,8 @@ private:
     int failStep_ = 0;
     int crashStep_ = 0;
     int replaceInUse_ = 0;
+    std::string failPrefix_;
+    int failPrefixLeft_ = 0;
     std::vector<std::string> log_;
 };
 
