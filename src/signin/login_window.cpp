@@ -5,6 +5,7 @@
 
 #include "platform/filesystem.h"
 #include "signin/account.h"
+#include "storage/backups.h"
 #include "storage/header_records.h"
 #include "storage/login_verifier.h"
 #include "storage/record_store.h"
@@ -53,15 +54,41 @@ void handOver(LoginState& s, const storage::DataKey& key) {
     s.w.window.destroy();
 }
 
+// A store file that cannot be opened, or is gone while backups of it are
+// kept, may come back from its newest backup that opens; the user decides.
+bool offerRecovery(Backend& b, const char* fileName) {
+    const storage::StoreCondition condition = storage::storeCondition(fileName);
+    if (condition == storage::StoreCondition::Opens || condition == storage::StoreCondition::InUse) return false;
+    const auto backup = storage::newestUsableBackup(fileName);
+    if (!backup) return false;
+    const std::string what = condition == storage::StoreCondition::Missing ? GB("不存在。") : GB("无法打开，可能已损坏。");
+    const std::string question = GB("数据文件 ") + fileName + what + GB("是否从 ") + storage::shownTime(backup->time) +
+                                 GB(" 的备份恢复？");
+    if (b.messageBox(question, GB("恢复数据"), ui::MessageKind::Question) != ui::Answer::Ok) return false;
+    if (storage::restoreBackup(fileName, *backup)) return true;
+    showError(b, GB("无法从备份恢复数据文件 ") + fileName + GB("，文件保持原样。"));
+    return false;
+}
+
 void prepareLoginWindow(LoginState& s) {
     LoginWindow& w = s.w;
     Backend& b = w.window.backend();
     s.program->applySkin(2);
 
+    // Before anything else reads them, each store file that will not open
+    // may come back from a backup.
+    if (!fileExists(storage::kDataFile)) offerRecovery(b, storage::kDataFile);
+    std::optional<StoredAccount> stored;
+    if (fileExists(storage::kDataFile)) {
+        stored = readAccount();
+        if (!stored->opened && offerRecovery(b, storage::kDataFile)) stored = readAccount();
+    }
+    offerRecovery(b, storage::kDataExFile);
+
     std::optional<storage::DataKey> signInNow;
     bool needPassword = false;
-    if (fileExists(storage::kDataFile)) {
-        const StoredAccount account = readAccount();
+    if (stored) {
+        const StoredAccount& account = *stored;
         if (!account.opened) {
             // Never replaced: it may hold the account and the custom library.
             showError(b, GB("无法打开数据文件 data.edb，文件可能已损坏或正被其他程序使用。"));

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <set>
 
+#include "storage/record_store.h"
+#include "storage/store_files.h"
+
 namespace vorda::storage {
 
 namespace {
@@ -113,6 +116,52 @@ void pruneBackups(const std::string& storePath) {
     for (const Backup& b : backupsToPrune(backupsOf(storePath))) fs.remove(b.path);
     for (const std::string& name : fs.list(folder))
         if (name.starts_with(prefix) && name.ends_with(kCopySuffix)) fs.remove(folder + "\\" + name);
+}
+
+StoreCondition storeCondition(const std::string& fileName) {
+    platform::FileSystem& fs = platform::fileSystem();
+    const std::string path = runDirectory() + "\\" + fileName;
+    if (!fs.exists(path)) return StoreCondition::Missing;
+    if (RecordStore::open(path, accessPassword())) return StoreCondition::Opens;
+    // Taken a moment ago by another instance, the lock says so.
+    if (!fs.tryLock(path + ".lock")) return StoreCondition::InUse;
+    return StoreCondition::Damaged;
+}
+
+std::optional<Backup> newestUsableBackup(const std::string& fileName) {
+    for (const Backup& b : backupsOf(runDirectory() + "\\" + fileName))
+        if (RecordStore::wouldOpen(b.path, accessPassword())) return b;
+    return std::nullopt;
+}
+
+bool restoreBackup(const std::string& fileName, const Backup& backup) {
+    platform::FileSystem& fs = platform::fileSystem();
+    const std::string path = runDirectory() + "\\" + fileName;
+    const auto lock = fs.tryLock(path + ".lock");
+    if (!lock || lock->readOnly()) return false;
+    std::string bytes;
+    if (!fs.readAll(backup.path, bytes)) return false;
+    const std::string temp = path + ".tmp";
+    if (!fs.writeAll(temp, bytes)) {
+        fs.remove(temp);
+        return false;
+    }
+    if (fs.exists(path)) {
+        const std::string aside =
+            backupFolder(path) + "\\" + split(path).second + "." + stamp(platform::localTime()) + ".damaged";
+        // A second name keeps the store file in place until the swap; where
+        // there are no links, it moves aside and the swap follows at once.
+        if (!fs.createDirectory(backupFolder(path)) ||
+            (!fs.hardLink(path, aside) && fs.replace(path, aside) != platform::ReplaceResult::Done)) {
+            fs.remove(temp);
+            return false;
+        }
+    }
+    if (fs.replace(temp, path) != platform::ReplaceResult::Done) {
+        fs.remove(temp);
+        return false;
+    }
+    return true;
 }
 
 std::string shownTime(const platform::LocalTime& t) {

@@ -43,4 +43,20 @@ void pruneBackups(const std::string& storePath);
 // "2026-12-13 03:15:02", as the user is told the time of a backup.
 std::string shownTime(const platform::LocalTime& t);
 
+// What a store file of the program is like at the start, before anything
+// reads it.
+enum class StoreCondition {
+    Opens,    // with the access password
+    Missing,
+    InUse,    // another process holds it
+    Damaged,  // there, but truncated, damaged, or not one of ours
+};
+StoreCondition storeCondition(const std::string& fileName);
+// The newest backup of the file that opens with the access password.
+std::optional<Backup> newestUsableBackup(const std::string& fileName);
+// Puts the backup in place of the file in one atomic step. A file there is
+// first kept aside in the backup folder (".damaged"), never deleted. False,
+// with the file as it was, when that cannot be done.
+bool restoreBackup(const std::string& fileName, const Backup& backup);
+
 }  // namespace vorda::storage

@@ -456,6 +456,12 @@ bool RecordStore::close() {
                                       &store->dataKey, store->sealedEntries, &store->slots, store->keepBackups});
 }
 
+bool RecordStore::wouldOpen(const std::string& path, const std::optional<std::string>& password) {
+    if (!crypto::ready()) return false;
+    Open probe(path, "", nullptr);
+    return load(probe, password);
+}
+
 bool RecordStore::entriesSealed() const {
     return open_ && open_->sealedOnDisk;
 }

@@ -62,6 +62,10 @@ public:
     // a file built this way is never seen half made.
     static std::optional<RecordStore> openNew(const std::string& path, const std::vector<FieldDefinition>& fields);
 
+    // Whether the file at path is a store that opens with password: read
+    // without a lock, changing nothing (for backups, which nothing writes).
+    static bool wouldOpen(const std::string& path, const std::optional<std::string>& password);
+
     RecordStore(RecordStore&&) noexcept;
     RecordStore& operator=(RecordStore&&) noexcept;
     ~RecordStore();

@@ -1,0 +1,127 @@
+// A store file that will not open, or is gone, at the start: the question to
+// restore the newest backup that opens, and what yes and no do.
+#include <gtest/gtest.h>
+
+#include "platform/filesystem.h"
+#include "signin/login_window.h"
+#include "storage/backups.h"
+#include "storage/store_files.h"
+#include "support/main_window_fixture.h"
+#include "text/gb18030.h"
+
+namespace vorda::signin {
+namespace {
+
+using testing::Rows;
+
+platform::LocalTime scriptedNow;
+platform::LocalTime scriptedTime() { return scriptedNow; }
+
+const Rows kCustom = {{"c1"}, {"c2"}};
+const Rows kPasswords = {{"p1"}, {"p2"}};
+
+class RecoveryTest : public testing::MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        platform::setLocalTimeSource(scriptedTime);
+        // Both files with their entries, and a backup of each as a commit at
+        // that time would have left it.
+        writeStores(kCustom, kPasswords);
+        for (const char* file : {storage::kDataFile, storage::kDataExFile}) {
+            dir.fs().put(path("backup") + "\\" + file + ".20261210-083005-000.bak", *fileBytes(file));
+            ASSERT_EQ(storage::backupsOf(path(file)).size(), 1u) << file;
+        }
+        scriptedNow = {2026, 12, 11, 9, 0, 0, 0};
+    }
+    void TearDown() override {
+        platform::setLocalTimeSource(nullptr);
+        MainWindowTest::TearDown();
+    }
+    void damage(const char* file) { dir.fs().put(path(file), fileBytes(file)->substr(0, 40)); }
+    std::string question(const char* file, const char* what) {
+        return GB("数据文件 ") + file + text::gbFromUtf8(what) + GB("是否从 2026-12-10 08:30:05 的备份恢复？");
+    }
+    void signInAndExpectEntries() {
+        signInThroughLogin("Alice", "pw1");
+        EXPECT_EQ(customEntries(), (Rows{{"c1", "", "", "", "", ""}, {"c2", "", "", "", "", ""}}));
+        EXPECT_EQ(passwordEntries(), (Rows{{"p1", "", "", "", ""}, {"p2", "", "", "", ""}}));
+    }
+    std::vector<std::string> damagedKept() {
+        std::vector<std::string> names;
+        for (const std::string& name : dir.fs().list(path("backup")))
+            if (name.ends_with(".damaged")) names.push_back(name);
+        return names;
+    }
+};
+
+struct Loss {
+    const char* name;
+    std::vector<const char*> damaged;  // truncated
+    std::vector<const char*> missing;  // deleted
+};
+
+class RecoveryCaseTest : public RecoveryTest, public ::testing::WithParamInterface<Loss> {};
+
+TEST_P(RecoveryCaseTest, YesRestoresTheNewestBackupThatOpensAndKeepsTheDamagedFileAside) {
+    const Loss& c = GetParam();
+    for (const char* file : c.damaged) damage(file);
+    for (const char* file : c.missing) dir.fs().remove(path(file));
+    for (const char* file : {storage::kDataFile, storage::kDataExFile}) {
+        const bool damaged = std::find(c.damaged.begin(), c.damaged.end(), std::string_view(file)) != c.damaged.end();
+        const bool missing = std::find(c.missing.begin(), c.missing.end(), std::string_view(file)) != c.missing.end();
+        if (damaged || missing)
+            ui.expectMessage(question(file, damaged ? "无法打开，可能已损坏。" : "不存在。"), GB("恢复数据"),
+                             ui::MessageKind::Question, ui::Answer::Ok);
+    }
+    signInAndExpectEntries();
+    EXPECT_EQ(damagedKept().size(), c.damaged.size());
+    for (const std::string& name : damagedKept())
+        EXPECT_EQ(dir.fs().get(path("backup") + "\\" + name)->size(), 40u) << "the damaged file as it was";
+}
+
+const Loss kLosses[] = {
+    {"DamagedData", {storage::kDataFile}, {}},
+    {"DamagedDataEx", {storage::kDataExFile}, {}},
+    {"BothDamaged", {storage::kDataFile, storage::kDataExFile}, {}},
+    {"MissingData", {}, {storage::kDataFile}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Losses, RecoveryCaseTest, ::testing::ValuesIn(kLosses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecoveryTest, NoChangesNothing) {
+    damage(storage::kDataFile);
+    const auto before = dir.fs().paths();
+    const std::string damaged = *fileBytes(storage::kDataFile);
+    ui.expectMessage(question(storage::kDataFile, "无法打开，可能已损坏。"), GB("恢复数据"), ui::MessageKind::Question,
+                     ui::Answer::Cancel);
+    ui.expectMessage(GB("无法打开数据文件 data.edb，文件可能已损坏或正被其他程序使用。"), GB("错误"),
+                     ui::MessageKind::Warning);
+    program.start();
+    EXPECT_FALSE(mainOpen());
+    EXPECT_EQ(*fileBytes(storage::kDataFile), damaged);
+    EXPECT_EQ(dir.fs().paths(), before);
+}
+
+TEST_F(RecoveryTest, ABackupThatDoesNotOpenIsPassedOver) {
+    // A newer backup, itself damaged: the question names the older one.
+    const std::string newer = path("backup") + "\\data.edb.20261210-120000-000.bak";
+    dir.fs().put(newer, "not a store");
+    damage(storage::kDataFile);
+    ui.expectMessage(question(storage::kDataFile, "无法打开，可能已损坏。"), GB("恢复数据"), ui::MessageKind::Question,
+                     ui::Answer::Ok);
+    signInAndExpectEntries();
+}
+
+TEST_F(RecoveryTest, AFileAnotherProgramHoldsIsNoReasonToRestore) {
+    auto lock = dir.fs().tryLock(path(storage::kDataFile) + ".lock");
+    ASSERT_TRUE(lock);
+    ui.expectMessage(GB("无法打开数据文件 data.edb，文件可能已损坏或正被其他程序使用。"), GB("错误"),
+                     ui::MessageKind::Warning);
+    program.start();
+    EXPECT_TRUE(damagedKept().empty());
+}
+
+}  // namespace
+}  // namespace vorda::signin
