@@ -1,7 +1,8 @@
 // The record store on the real file system against the floor of its own I/O.
 //
 //   BM_StoreRead/N     open, read every field of every record, close
-//   BM_StoreRewrite/N  open, rewrite every field of every record, close (commit)
+//   BM_StoreRewrite/N/B  open, rewrite every field of every record, close (commit);
+//                      B = 1 keeps the replaced file as a backup, as the program does
 //   BM_FloorRead/N     read a file as large as that store file
 //   BM_FloorReadDecrypt/N  read the store file and decrypt it: the floor of any
 //                      store sealed as a whole
@@ -130,7 +131,10 @@ void BM_StoreRead(benchmark::State& state) {
     state.counters["file_bytes"] = static_cast<double>(fileBytes(name).size());
 }
 
+// Rewrites every record and commits; with the second argument 1 through the
+// program's own open, which keeps the replaced file as a backup.
 void BM_StoreRewrite(benchmark::State& state) {
+    const bool backups = state.range(1) != 0;
     const int records = static_cast<int>(state.range(0));
     const std::string& name = storeWith(records);
     std::vector<std::string> texts[2];
@@ -140,7 +144,8 @@ void BM_StoreRewrite(benchmark::State& state) {
     }
     int variant = 1;
     for (auto _ : state) {
-        auto store = storage::openStore(name, dataKey());
+        auto store = backups ? storage::openStore(name, dataKey())
+                             : RecordStore::open(directory().file(name), storage::accessPassword(), dataKey());
         if (!store) state.SkipWithError("open failed");
         const std::string* text = texts[variant].data();
         const auto fields = fieldIndexes(*store);
@@ -227,7 +232,10 @@ void BM_LoginCheck(benchmark::State& state) {
 BENCHMARK(BM_StoreRead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorRead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorReadDecrypt)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StoreRewrite)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreRewrite)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->ArgNames({"records", "backup"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorRewrite)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOpenFirst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOpenCached)->Unit(benchmark::kMillisecond);
