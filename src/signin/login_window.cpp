@@ -61,7 +61,8 @@ bool offerRecovery(Backend& b, const char* fileName) {
     if (condition == storage::StoreCondition::Opens || condition == storage::StoreCondition::InUse) return false;
     const auto backup = storage::newestUsableBackup(fileName);
     if (!backup) return false;
-    const std::string what = condition == storage::StoreCondition::Missing ? GB("不存在。") : GB("无法打开，可能已损坏。");
+    const std::string what =
+        condition == storage::StoreCondition::Missing ? GB(" 不存在。") : GB(" 无法打开，可能已损坏。");
     const std::string question = GB("数据文件 ") + fileName + what + GB("是否从 ") + storage::shownTime(backup->time) +
                                  GB(" 的备份恢复？");
     if (b.messageBox(question, GB("恢复数据"), ui::MessageKind::Question) != ui::Answer::Ok) return false;

@@ -71,7 +71,7 @@ TEST_P(RecoveryCaseTest, YesRestoresTheNewestBackupThatOpensAndKeepsTheDamagedFi
         const bool damaged = std::find(c.damaged.begin(), c.damaged.end(), std::string_view(file)) != c.damaged.end();
         const bool missing = std::find(c.missing.begin(), c.missing.end(), std::string_view(file)) != c.missing.end();
         if (damaged || missing)
-            ui.expectMessage(question(file, damaged ? "无法打开，可能已损坏。" : "不存在。"), GB("恢复数据"),
+            ui.expectMessage(question(file, damaged ? " 无法打开，可能已损坏。" : " 不存在。"), GB("恢复数据"),
                              ui::MessageKind::Question, ui::Answer::Ok);
     }
     signInAndExpectEntries();
@@ -94,7 +94,7 @@ TEST_F(RecoveryTest, NoChangesNothing) {
     damage(storage::kDataFile);
     const auto before = dir.fs().paths();
     const std::string damaged = *fileBytes(storage::kDataFile);
-    ui.expectMessage(question(storage::kDataFile, "无法打开，可能已损坏。"), GB("恢复数据"), ui::MessageKind::Question,
+    ui.expectMessage(question(storage::kDataFile, " 无法打开，可能已损坏。"), GB("恢复数据"), ui::MessageKind::Question,
                      ui::Answer::Cancel);
     ui.expectMessage(GB("无法打开数据文件 data.edb，文件可能已损坏或正被其他程序使用。"), GB("错误"),
                      ui::MessageKind::Warning);
@@ -109,7 +109,7 @@ TEST_F(RecoveryTest, ABackupThatDoesNotOpenIsPassedOver) {
     const std::string newer = path("backup") + "\\data.edb.20261210-120000-000.bak";
     dir.fs().put(newer, "not a store");
     damage(storage::kDataFile);
-    ui.expectMessage(question(storage::kDataFile, "无法打开，可能已损坏。"), GB("恢复数据"), ui::MessageKind::Question,
+    ui.expectMessage(question(storage::kDataFile, " 无法打开，可能已损坏。"), GB("恢复数据"), ui::MessageKind::Question,
                      ui::Answer::Ok);
     signInAndExpectEntries();
 }
