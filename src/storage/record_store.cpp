@@ -116,7 +116,9 @@ struct RecordStore::Open {
     bool sealedOnDisk = false;
     std::string_view sealedEntries;
     std::vector<format::KeySlot> slots;
+    bool slotsChanged = false;
     bool keepBackups = false;
+    std::vector<std::string> sharedFields;  // of record 1, with the slots, in every backup
 
     // Callers go through the fields in order: the field after the last one
     // found is tried first.
@@ -452,8 +454,42 @@ bool RecordStore::close() {
     if (!store->dirty) return true;
     // Opened in a read-only folder: the file stays as it is.
     if (store->lock->readOnly()) return false;
-    return commit(store->path, Commit{store->content, store->password, store->salt, store->iterations,
-                                      &store->dataKey, store->sealedEntries, &store->slots, store->keepBackups});
+    if (!commit(store->path, Commit{store->content, store->password, store->salt, store->iterations,
+                                    &store->dataKey, store->sealedEntries, &store->slots, store->keepBackups}))
+        return false;
+    const bool sealing = store->dataKey.present() && !store->sealedOnDisk;
+    if (store->keepBackups && (store->slotsChanged || sealing)) alignBackups(*store);
+    return true;
+}
+
+void RecordStore::alignBackups(const Open& store) {
+    platform::FileSystem& fs = platform::fileSystem();
+    const bool sealed = store.dataKey.present() || !store.sealedEntries.empty();
+    for (const Backup& b : backupsOf(store.path)) {
+        {
+            auto backup = RecordStore::open(b.path, store.password);
+            if (!backup) continue;
+            Open& old = *backup->open_;
+            // An older layout shows its entries to the access password alone.
+            if (!old.sealedOnDisk) {
+                backup.reset();
+                fs.remove(b.path);
+            } else if (sealed) {
+                old.slots = store.slots;
+                old.dirty = true;
+                if (old.recordCount() > 0 && store.recordCount() > 0) {
+                    for (const std::string& name : store.sharedFields) {
+                        const int from = store.fieldIndex(name), to = old.fieldIndex(name);
+                        if (from < 0 || to < 0) continue;
+                        backup->first();
+                        backup->write(to, store.content.cells[static_cast<std::size_t>(from)].view());
+                    }
+                }
+                backup->close();
+            }
+        }
+        fs.remove(b.path + ".lock");
+    }
 }
 
 bool RecordStore::wouldOpen(const std::string& path, const std::optional<std::string>& password) {
@@ -491,12 +527,15 @@ bool RecordStore::setKeySlot(KeySlot slot, std::string_view bytes) {
         if (!open_->dataKey.present() && open_->sealedEntries.empty()) return false;
         if (slots.size() >= format::kMaxKeySlots) return false;
         slots.push_back({kind, std::string(bytes)});
+        open_->slotsChanged = true;
     } else if (bytes.empty()) {
         crypto::wipe(it->bytes.data(), it->bytes.size());
         slots.erase(it);
+        open_->slotsChanged = true;
     } else {
         if (it->bytes == bytes) return true;
         it->bytes.assign(bytes);
+        open_->slotsChanged = true;
     }
     open_->dirty = true;
     return true;
@@ -661,13 +700,18 @@ void setRunDirectory(const std::string& directory) {
     runDirectoryOverride = directory.substr(0, end);
 }
 
-void RecordStore::keepBackups() {
-    if (open_) open_->keepBackups = true;
+void RecordStore::keepBackups(std::vector<std::string> sharedFields) {
+    if (!open_) return;
+    open_->keepBackups = true;
+    open_->sharedFields = std::move(sharedFields);
 }
 
 std::optional<RecordStore> openStore(const std::string& fileName, const DataKey& dataKey) {
     auto store = RecordStore::open(runDirectory() + "\\" + fileName, accessPassword(), dataKey);
-    if (store) store->keepBackups();
+    // The account goes with the wrapped data key: the name with its
+    // auto-login marker, and the login password's verifier.
+    if (store) store->keepBackups(fileName == kDataFile ? std::vector<std::string>{fieldName(1), fieldName(2)}
+                                                        : std::vector<std::string>{});
     return store;
 }
 

@@ -92,7 +92,11 @@ public:
     bool setKeySlot(KeySlot slot, std::string_view bytes);
     // Each commit from now on keeps the file it replaces in the backup folder
     // (backups.h); a backup that cannot be kept does not fail the commit.
-    void keepBackups();
+    // Backups open only as the store does: a commit that changes the key
+    // slots gives every backup the same slots and the same texts of these
+    // fields of record 1, and one that seals the entries removes the backups
+    // of the older layout.
+    void keepBackups(std::vector<std::string> sharedFields = {});
 
     std::vector<FieldDefinition> fields() const;
     // Tells the commits of the file apart: two opens give the same text only
@@ -124,6 +128,7 @@ public:
 
 private:
     explicit RecordStore(std::unique_ptr<Open> open);
+    static void alignBackups(const Open& store);
     std::unique_ptr<Open> open_;
 };
 

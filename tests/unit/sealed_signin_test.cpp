@@ -7,6 +7,7 @@
 
 #include "libraries/library.h"
 #include "signin/login_window.h"
+#include "storage/backups.h"
 #include "storage/header_records.h"
 #include "storage/login_verifier.h"
 #include "storage/record_store.h"
@@ -246,6 +247,75 @@ TEST_F(SealedSignInTest, AutomaticSignInSealsOlderFilesWithThePasswordStoredAsTy
     EXPECT_TRUE(hasWindowsCopy());
     dataKey = mainWindow().dataKey;
     EXPECT_EQ(customEntries(), kCustom);
+}
+
+}  // namespace
+}  // namespace vorda::signin
+
+namespace vorda::signin {
+namespace {
+
+// Backups open only as the store does: whatever opened an older version's
+// entries and no longer opens the store's does not open the backup's either.
+class SealedBackupsTest : public SealedSignInTest {
+protected:
+    std::vector<std::string> backups(const char* file) {
+        std::vector<std::string> paths;
+        for (const storage::Backup& b : storage::backupsOf(path(file))) paths.push_back(b.path);
+        return paths;
+    }
+    bool windowsCopyIn(const std::string& file) {
+        auto store = storage::RecordStore::open(file, storage::accessPassword());
+        return store && dir.windowsUser().unprotect(store->keySlot(storage::KeySlot::WindowsUser)).has_value();
+    }
+};
+
+TEST_F(SealedBackupsTest, APasswordChangeAndASignOutReachEveryBackup) {
+    writeData(dataHeader("*1*Alice"), kCustom);
+    writeDataEx(dataExHeader(), kPasswords);
+    openMain();
+    // A change of the custom library: data.edb gets a backup with the Windows copy in it.
+    showPage(libraries::customLibrary());
+    ui.clickRow(w().超级列表框1.id(), 0);
+    ui.typeText(editsOf(libraries::customLibrary())[1]->id(), "changed");
+    ui.expectMessage(GB("已存在的项目，确认要更新吗？"), GB("提示"), ui::MessageKind::OkCancel, ui::Answer::Ok);
+    ui.click(w().超级按钮4.id());
+    ASSERT_FALSE(backups(storage::kDataFile).empty());
+
+    ui.click(w().图形按钮1.id());
+    ui.typeText(w().编辑框17.id(), "pw1");
+    ui.typeText(w().编辑框16.id(), "new pw");
+    ui.expectMessage(GB("密码修改成功"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
+    ui.click(w().超级按钮12.id());
+    ASSERT_GE(backups(storage::kDataFile).size(), 2u);
+    for (const std::string& backup : backups(storage::kDataFile)) {
+        EXPECT_FALSE(testing::storedDataKey(backup, {"pw1"}).present()) << backup << " opens with the old password";
+        EXPECT_EQ(testing::storedDataKey(backup, {"new pw"}).raw(), dataKey.raw()) << backup;
+        EXPECT_FALSE(windowsCopyIn(backup)) << backup << " keeps the Windows copy after sign-out";
+    }
+    // Restored by hand, the newest backup signs in with the new password.
+    const std::string newest = backups(storage::kDataFile).front();
+    dir.fs().put(path(storage::kDataFile), *dir.fs().get(newest));
+    restartProgram();
+    signInThroughLogin("Alice", "new pw");
+}
+
+TEST_F(SealedBackupsTest, SealingOlderFilesRemovesTheirOlderBackups) {
+    sealStores = false;
+    writeStores(kCustom, kPasswords);
+    // Older versions of both, as a program before the data key kept them.
+    for (const char* file : {storage::kDataFile, storage::kDataExFile})
+        dir.fs().put(path("backup") + "\\" + file + ".20261201-080000-000.bak", *fileBytes(file));
+    signInThroughLogin("Alice", "pw1");
+    for (const char* file : {storage::kDataFile, storage::kDataExFile}) {
+        for (const std::string& backup : backups(file)) {
+            const auto rows = testing::readStore(backup, file == std::string(storage::kDataFile) ? storage::dataSchema()
+                                                                                               : storage::dataExSchema(),
+                                                 storage::accessPassword());
+            ASSERT_TRUE(rows) << backup;
+            EXPECT_EQ(rows->size(), 1u) << backup << " shows its entries to the access password";
+        }
+    }
 }
 
 }  // namespace
