@@ -64,8 +64,8 @@ TEST_F(RecoveryTest, ATruncatedDataFileComesBackFromItsBackup) {
         << utf8(box->text);
     answer(*box, IDOK);
 
-    // The backup is data.edb as it was before the sign-out: automatic sign-in on.
-    main = app.waitWindow(kMainTitle);
+    // The backup holds the account as the sign-out left it: automatic sign-in off.
+    main = signIn(app, L"alice", L"secret");
     ASSERT_TRUE(main) << "the restored data.edb does not sign in";
     page = libraryPage(main, true);
     ASSERT_TRUE(page);
