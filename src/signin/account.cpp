@@ -32,12 +32,8 @@ bool keepWindowsCopy(RecordStore& store, const DataKey& key) {
 // Automatic sign-in follows the marker; the Windows user's copy of the key
 // goes with it.
 bool storeMarkedName(RecordStore& store, const std::string& marked, const DataKey& key) {
-    if (!hasAutoLoginMarker(marked)) {
-        store.first();
-        return store.write(storage::fieldName(1), marked) && store.setKeySlot(KeySlot::WindowsUser, {});
-    }
-    store.first();
-    const bool named = store.write(storage::fieldName(1), marked);
+    const bool named = storage::setStoredName(store, marked);
+    if (!hasAutoLoginMarker(marked)) return store.setKeySlot(KeySlot::WindowsUser, {}) && named;
     return (!key.present() || keepWindowsCopy(store, key)) && named;
 }
 

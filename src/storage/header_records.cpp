@@ -58,7 +58,17 @@ bool hasAccountFields(const RecordStore& store) {
     auto has = [&](const std::string& name) {
         return std::any_of(fields.begin(), fields.end(), [&](const auto& f) { return f.name == name; });
     };
-    return has(fieldName(kName)) && has(fieldName(kPassword));
+    const auto names = accountFields();
+    return std::all_of(names.begin(), names.end(), has);
+}
+
+std::vector<std::string> accountFields() {
+    return {fieldName(kName), fieldName(kPassword)};
+}
+
+bool setStoredName(RecordStore& store, const std::string& storedName) {
+    store.first();
+    return store.write(fieldName(kName), storedName);
 }
 
 bool dropAutoLoginMarker(RecordStore& store) {

@@ -3,6 +3,7 @@
 // field holds, and the auto-login marker in front of the user name.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "storage/record_store.h"
 
@@ -46,6 +47,10 @@ bool updateDataExHeader(RecordStore& store, const DataExHeader& header);
 
 // Whether the store's schema has the account's fields, "名1" and "名2".
 bool hasAccountFields(const RecordStore& store);
+// Those two fields' names: what opens data.edb's entries, with its key slots.
+std::vector<std::string> accountFields();
+// Writes the stored name (marker included) to data.edb's header record.
+bool setStoredName(RecordStore& store, const std::string& storedName);
 // Switches automatic sign-in off in data.edb: the stored name loses its
 // marker and the store the data key protected for the Windows user. True when
 // there was nothing to drop or the writes succeeded.

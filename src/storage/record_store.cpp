@@ -8,6 +8,7 @@
 
 #include "platform/filesystem.h"
 #include "storage/backups.h"
+#include "storage/header_records.h"
 #include "storage/store_crypto.h"
 #include "storage/store_files.h"
 #include "storage/store_format.h"
@@ -710,8 +711,7 @@ std::optional<RecordStore> openStore(const std::string& fileName, const DataKey&
     auto store = RecordStore::open(runDirectory() + "\\" + fileName, accessPassword(), dataKey);
     // The account goes with the wrapped data key: the name with its
     // auto-login marker, and the login password's verifier.
-    if (store) store->keepBackups(fileName == kDataFile ? std::vector<std::string>{fieldName(1), fieldName(2)}
-                                                        : std::vector<std::string>{});
+    if (store) store->keepBackups(fileName == kDataFile ? accountFields() : std::vector<std::string>{});
     return store;
 }
 
