@@ -91,23 +91,10 @@ TEST_F(DisplayScalingTest, LoginWindowScalesItsFrameControlsAndFonts) {
         EXPECT_EQ(outer.right - outer.left, 528);
         EXPECT_EQ(outer.bottom - outer.top, 381);
     }
-    struct Expected {
-        const wchar_t* cls;
-        Box form;
-        const wchar_t* text;
-    };
-    const Expected table[] = {
-        {L"VordaLabel", {27, 40, 56, 40}, L"用户名"},
-        {L"VordaLabel", {27, 91, 56, 40}, L"密码"},
-        {L"Edit", {88, 48, 208, 32}, L""},
-        {L"Edit", {88, 96, 208, 32}, L""},
-        {L"Button", {136, 136, 72, 22}, L"自动登录"},
-        {L"Button", {128, 176, 88, 32}, L"注册"},
-    };
-    for (const Expected& e : table) {
-        HWND h = scaledControl(login, e.cls, e.form, dpi);
-        ASSERT_TRUE(h) << utf8(e.cls) << " not at " << describe(e.form) << " scaled to " << dpi << " DPI";
-        EXPECT_TRUE(waitFor([&] { return text(h) == e.text; })) << utf8(e.cls) << " at " << describe(e.form);
+    for (const LoginControl& e : kLoginControls) {
+        HWND h = scaledControl(login, e.cls, e.box, dpi);
+        ASSERT_TRUE(h) << utf8(e.cls) << " not at " << describe(e.box) << " scaled to " << dpi << " DPI";
+        EXPECT_TRUE(waitFor([&] { return text(h) == e.text; })) << utf8(e.cls) << " at " << describe(e.box);
     }
     // "用户名" in its 16-unit bold font: ink about as tall as the font, scaled.
     ASSERT_TRUE(paintSettled(login));

@@ -4,6 +4,18 @@ namespace vorda::e2e {
 
 // --- files -----------------------------------------------------------------
 
+std::map<std::wstring, std::string> filesIn(const std::wstring& dir) {
+    std::map<std::wstring, std::string> files;
+    WIN32_FIND_DATAW fd;
+    HANDLE f = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (f == INVALID_HANDLE_VALUE) return files;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files[fd.cFileName] = readFile(dir + L"\\" + fd.cFileName);
+    } while (FindNextFileW(f, &fd));
+    FindClose(f);
+    return files;
+}
+
 std::string readFile(const std::wstring& path) {
     std::string out;
     HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 // Files the tests write and read beside the program, and Wine's common file
 // dialogs as the program opens them.
+#include <map>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,8 @@ namespace vorda::e2e {
 std::string readFile(const std::wstring& path);  // "<missing>" when it is not there
 bool writeFile(const std::wstring& path, const std::string& bytes);
 bool fileThere(const std::wstring& path);
+// Every file directly in a directory, by name, with its bytes.
+std::map<std::wstring, std::string> filesIn(const std::wstring& dir);
 // Bytes shown as text with escapes, so a failure names the byte that differs.
 std::string escaped(const std::string& bytes);
 

@@ -1,7 +1,6 @@
 // The program's folder as Windows hands it out: a folder nobody may write to,
 // and store files another process opens for a moment (a virus scanner, an
 // indexer, a cloud folder).
-#include <map>
 #include <string>
 
 #include "files_and_dialogs.h"
@@ -12,19 +11,6 @@ namespace vorda::e2e {
 namespace {
 
 using namespace main_form;
-
-// Every file of a directory with its bytes.
-std::map<std::wstring, std::string> filesIn(const std::wstring& dir) {
-    std::map<std::wstring, std::string> files;
-    WIN32_FIND_DATAW fd;
-    HANDLE f = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (f == INVALID_HANDLE_VALUE) return files;
-    do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files[fd.cFileName] = readFile(dir + L"\\" + fd.cFileName);
-    } while (FindNextFileW(f, &fd));
-    FindClose(f);
-    return files;
-}
 
 class FolderTest : public AppTest {
 protected:
@@ -96,13 +82,8 @@ TEST_F(FolderTest, ASaveWaitsForAnotherProcessToLetGoOfTheStoreFile) {
     App& app = launch(settings().vordaExe);
     HWND main = registerAndOpenMain(app, L"alice", L"secret", true);
     ASSERT_TRUE(main);
-    HWND customLink = control(main, L"VordaLabel", kCustomLink);
-    ASSERT_TRUE(customLink);
-    postMouse(customLink, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
-    postMouse(customLink, WM_LBUTTONUP, 5, 5, 0);
-    auto page = libraryPage(main, true);
-    ASSERT_TRUE(page);
-    ASSERT_TRUE(waitFor([&] { return IsWindowVisible(page->page) != FALSE; }));
+    auto page = showLibraryPage(main, true);
+    ASSERT_TRUE(page) << "the custom library's page did not show";
 
     // Open for reading without letting anybody delete or replace it, as a
     // scanner does.

@@ -57,20 +57,7 @@ TEST_F(LoginTest, ControlsStandWhereTheFormPutsThem) {
     EXPECT_EQ(client.right, 352 - (frame.right - frame.left));
     EXPECT_EQ(client.bottom, 254 - (frame.bottom - frame.top));
 
-    struct Expected {
-        const wchar_t* cls;
-        Box box;
-        const wchar_t* text;
-    };
-    const Expected table[] = {
-        {L"VordaLabel", {27, 40, 56, 40}, L"用户名"},
-        {L"VordaLabel", {27, 91, 56, 40}, L"密码"},
-        {L"Edit", {88, 48, 208, 32}, L""},
-        {L"Edit", {88, 96, 208, 32}, L""},
-        {L"Button", {136, 136, 72, 22}, L"自动登录"},
-        {L"Button", {128, 176, 88, 32}, L"注册"},
-    };
-    for (const Expected& e : table) {
+    for (const LoginControl& e : kLoginControls) {
         HWND h = control(login->window, e.cls, e.box);
         ASSERT_TRUE(h) << utf8(e.cls) << " missing at " << e.box.x << "," << e.box.y;
         EXPECT_EQ(text(h), e.text) << utf8(e.cls) << " at " << e.box.x << "," << e.box.y;

@@ -1,7 +1,6 @@
 // A store file damaged from outside the program: the next start offers the
 // newest backup, and yes brings the entries back.
 #include <string>
-#include <vector>
 
 #include "files_and_dialogs.h"
 #include "fixture.h"
@@ -14,29 +13,12 @@ using namespace main_form;
 
 class RecoveryTest : public AppTest {};
 
-std::vector<std::wstring> filesIn(const std::wstring& dir) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW fd;
-    HANDLE f = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (f == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
-    } while (FindNextFileW(f, &fd));
-    FindClose(f);
-    return names;
-}
-
 TEST_F(RecoveryTest, ATruncatedDataFileComesBackFromItsBackup) {
     App& app = launch(settings().vordaExe);
     HWND main = registerAndOpenMain(app, L"alice", L"secret", true);
     ASSERT_TRUE(main);
-    HWND customLink = control(main, L"VordaLabel", kCustomLink);
-    ASSERT_TRUE(customLink);
-    postMouse(customLink, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
-    postMouse(customLink, WM_LBUTTONUP, 5, 5, 0);
-    auto page = libraryPage(main, true);
-    ASSERT_TRUE(page);
-    ASSERT_TRUE(waitFor([&] { return IsWindowVisible(page->page) != FALSE; }));
+    auto page = showLibraryPage(main, true);
+    ASSERT_TRUE(page) << "the custom library's page did not show";
     for (const wchar_t* name : {L"邮箱", L"银行"}) {
         setText(page->edits[0], name);
         click(page->addOrUpdate);
@@ -72,9 +54,9 @@ TEST_F(RecoveryTest, ATruncatedDataFileComesBackFromItsBackup) {
     EXPECT_TRUE(waitFor([&] { return rowCount(page->list) == 2; })) << "the entries did not come back";
 
     bool keptAside = false;
-    for (const std::wstring& name : filesIn(app.path(L"backup")))
+    for (const auto& [name, bytes] : filesIn(app.path(L"backup")))
         if (name.size() > 8 && name.substr(name.size() - 8) == L".damaged")
-            keptAside = readFile(app.path(L"backup") + L"\\" + name) == whole.substr(0, whole.size() / 2);
+            keptAside = bytes == whole.substr(0, whole.size() / 2);
     EXPECT_TRUE(keptAside) << "the damaged file was not kept aside";
 }
 

@@ -61,6 +61,17 @@ std::optional<LibraryPage> libraryPage(HWND main, bool custom) {
     return p;
 }
 
+std::optional<LibraryPage> showLibraryPage(HWND main, bool custom) {
+    using namespace main_form;
+    HWND link = control(main, L"VordaLabel", custom ? kCustomLink : kPasswordLink);
+    auto page = libraryPage(main, custom);
+    if (!link || !page) return std::nullopt;
+    postMouse(link, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+    postMouse(link, WM_LBUTTONUP, 5, 5, 0);
+    if (!waitFor([&] { return IsWindowVisible(page->page) != FALSE; })) return std::nullopt;
+    return page;
+}
+
 POINT rowPoint(const App& app, HWND list, int row) {
     const RECT r = rowRect(app, list, row);
     return {r.left + 20, (r.top + r.bottom) / 2};

@@ -21,6 +21,22 @@ struct LoginScreen {
     HWND button = nullptr;     // 初始登录
 };
 
+// LoginWindow's controls on a first start, as the form places them (client
+// coordinates at 96 DPI) and with their texts.
+struct LoginControl {
+    const wchar_t* cls;
+    Box box;
+    const wchar_t* text;
+};
+inline constexpr LoginControl kLoginControls[] = {
+    {L"VordaLabel", {27, 40, 56, 40}, L"用户名"},
+    {L"VordaLabel", {27, 91, 56, 40}, L"密码"},
+    {L"Edit", {88, 48, 208, 32}, L""},
+    {L"Edit", {88, 96, 208, 32}, L""},
+    {L"Button", {136, 136, 72, 22}, L"自动登录"},
+    {L"Button", {128, 176, 88, 32}, L"注册"},
+};
+
 // Waits for LoginWindow; nullopt when it or one of its controls is missing.
 std::optional<LoginScreen> waitLogin(const App& app);
 
@@ -83,6 +99,9 @@ struct LibraryPage {
 };
 // The password library's page (custom = false) or the custom library's.
 std::optional<LibraryPage> libraryPage(HWND main, bool custom);
+// Clicks the library's link and waits for its page to show; nullopt when
+// either is not there.
+std::optional<LibraryPage> showLibraryPage(HWND main, bool custom);
 
 // Middle of a row's first cell, in list client coordinates.
 POINT rowPoint(const App& app, HWND list, int row);
