@@ -21,8 +21,8 @@ std::vector<const ui::Edit*> titleBoxes(MainWindow& w) {
 }
 
 // Every store here is closed before a message shows: the box runs the
-// window, whose handlers open stores of their own.
-// Everything here is in the header records, which open without the data key.
+// window, whose handlers open stores of their own. All this page touches is
+// in the header records and key slots, which open without the data key.
 std::optional<RecordStore> openData(ui::Backend& b, const std::string& file) {
     auto store = storage::openStore(file, storage::DataKey());
     if (!store) shared::showCannotOpenStore(b, file);
