@@ -78,13 +78,8 @@ void changeLoginPassword(MainWindow& w) {
     // in the same commit means no crash leaves the new password with
     // automatic sign-in on. The new password is in force only once it is on disk.
     bool rewrapped = true;
-    if (store->entriesSealed()) {
-        const storage::DataKey key =
-            match.hasWrapKey ? storage::unwrapDataKey(store->keySlot(storage::KeySlot::LoginPassword), match.wrapKey)
-                             : storage::DataKey();
-        const std::string wrapped = key.present() ? storage::wrapDataKey(key, login.wrapKey) : std::string();
-        rewrapped = !wrapped.empty() && store->setKeySlot(storage::KeySlot::LoginPassword, wrapped);
-    }
+    if (store->entriesSealed())
+        rewrapped = storage::storeLoginKey(*store, storage::unwrapLoginKey(*store, match), login.wrapKey);
     const bool saved = !header.passwordCheck.empty() && rewrapped && storage::updateDataHeader(*store, header) &&
                        storage::dropAutoLoginMarker(*store) && store->close();
     store.reset();

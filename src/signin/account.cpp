@@ -64,8 +64,7 @@ Account registerAccount(const std::string& markedName, const std::string& passwo
     // Made before the file is opened: the derivation takes a while.
     const storage::NewLogin login = storage::makeLogin(password);
     DataKey key = DataKey::generate();
-    std::string wrapped = login.verifier.empty() ? std::string() : storage::wrapDataKey(key, login.wrapKey);
-    if (wrapped.empty()) {
+    if (login.verifier.empty() || !key.present()) {
         account.result = AccountResult::NotSaved;
         return account;
     }
@@ -81,8 +80,7 @@ Account registerAccount(const std::string& markedName, const std::string& passwo
     header.passwordCheck = login.verifier;
     const bool built = storage::hasAccountFields(*store) && store->addBlank() &&
                        storage::updateDataHeader(*store, header) && store->sealEntries(key) &&
-                       store->setKeySlot(KeySlot::LoginPassword, wrapped) &&
-                       storeMarkedName(*store, markedName, key);
+                       storage::storeLoginKey(*store, key, login.wrapKey) && storeMarkedName(*store, markedName, key);
     if (!built || !store->close()) {
         account.result = AccountResult::NotSaved;
         return account;
@@ -110,8 +108,7 @@ Account signIn(const std::string& userName, const std::string& password, bool au
     DataKey key;
     bool built = true;
     if (sealed) {
-        key = match.hasWrapKey ? storage::unwrapDataKey(store->keySlot(KeySlot::LoginPassword), match.wrapKey)
-                               : DataKey();
+        key = storage::unwrapLoginKey(*store, match);
         if (!key.present()) {
             account.result = AccountResult::Unavailable;
             return account;
@@ -127,10 +124,8 @@ Account signIn(const std::string& userName, const std::string& password, bool au
             wrapKey = &login.wrapKey;
         }
         key = DataKey::generate();
-        const std::string wrapped =
-            header.passwordCheck.empty() ? std::string() : storage::wrapDataKey(key, *wrapKey);
-        built = !wrapped.empty() && storage::updateDataHeader(*store, header) && store->sealEntries(key) &&
-                store->setKeySlot(KeySlot::LoginPassword, wrapped);
+        built = !header.passwordCheck.empty() && storage::updateDataHeader(*store, header) &&
+                store->sealEntries(key) && storage::storeLoginKey(*store, key, *wrapKey);
     }
     built = storeMarkedName(*store, marked, built ? key : DataKey()) && built;
     const bool saved = built && store->close();

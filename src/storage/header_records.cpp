@@ -78,4 +78,13 @@ bool dropAutoLoginMarker(RecordStore& store) {
     return store.setKeySlot(KeySlot::WindowsUser, {}) && unmarked;
 }
 
+DataKey unwrapLoginKey(const RecordStore& store, const LoginMatch& match) {
+    return match.hasWrapKey ? unwrapDataKey(store.keySlot(KeySlot::LoginPassword), match.wrapKey) : DataKey();
+}
+
+bool storeLoginKey(RecordStore& store, const DataKey& key, const crypto::Key& wrapKey) {
+    const std::string wrapped = wrapDataKey(key, wrapKey);
+    return !wrapped.empty() && store.setKeySlot(KeySlot::LoginPassword, wrapped);
+}
+
 }  // namespace vorda::storage

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "storage/data_key.h"
+#include "storage/login_verifier.h"
 #include "storage/record_store.h"
 
 namespace vorda::storage {
@@ -55,5 +57,12 @@ bool setStoredName(RecordStore& store, const std::string& storedName);
 // marker and the store the data key protected for the Windows user. True when
 // there was nothing to drop or the writes succeeded.
 bool dropAutoLoginMarker(RecordStore& store);
+
+// The data key that data.edb keeps wrapped under the login password, with the
+// wrap key of a matching password; none when match has no wrap key or the
+// key does not open.
+DataKey unwrapLoginKey(const RecordStore& store, const LoginMatch& match);
+// Keeps key in data.edb wrapped under wrapKey, in place of any earlier copy.
+bool storeLoginKey(RecordStore& store, const DataKey& key, const crypto::Key& wrapKey);
 
 }  // namespace vorda::storage
