@@ -49,6 +49,11 @@ std::optional<platform::LocalTime> parseStamp(std::string_view s) {
     return t;
 }
 
+// Backups of one millisecond (two commits then) in a fixed order by name.
+bool newestFirst(const Backup& a, const Backup& b) {
+    return a.time != b.time ? a.time > b.time : a.path > b.path;
+}
+
 }  // namespace
 
 std::string backupFolder(const std::string& storePath) {
@@ -68,16 +73,12 @@ std::vector<Backup> backupsOf(const std::string& storePath) {
         if (!t) continue;
         found.push_back({folder + "\\" + name, *t});
     }
-    std::sort(found.begin(), found.end(), [](const Backup& a, const Backup& b) {
-        return a.time != b.time ? a.time > b.time : a.path > b.path;
-    });
+    std::sort(found.begin(), found.end(), newestFirst);
     return found;
 }
 
 std::vector<Backup> backupsToPrune(std::vector<Backup> backups) {
-    std::sort(backups.begin(), backups.end(), [](const Backup& a, const Backup& b) {
-        return a.time != b.time ? a.time > b.time : a.path > b.path;
-    });
+    std::sort(backups.begin(), backups.end(), newestFirst);
     std::vector<Backup> prune;
     std::set<std::tuple<int, int, int>> days;
     for (std::size_t i = 0; i < backups.size(); ++i) {
