@@ -11,21 +11,19 @@ inline constexpr int kFormDpi = 96;
 namespace detail {
 constexpr long long floorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 constexpr long long ceilDiv(long long a, long long b) { return -floorDiv(-a, b); }
+// value * num / den rounded to the nearest, halves away from zero (den > 0).
+constexpr int scaleRounded(int value, int num, int den) {
+    const long long n = static_cast<long long>(value) * num;
+    return static_cast<int>(n >= 0 ? (2 * n + den) / (2 * den) : -((-2 * n + den) / (2 * den)));
+}
 }  // namespace detail
 
 // A length or an edge in device pixels, rounded to the nearest (halves away
 // from zero, as MulDiv does).
-constexpr int toDevice(int form, int dpi) {
-    const long long n = static_cast<long long>(form) * dpi;
-    return static_cast<int>(n >= 0 ? (2 * n + kFormDpi) / (2 * kFormDpi) : -((-2 * n + kFormDpi) / (2 * kFormDpi)));
-}
+constexpr int toDevice(int form, int dpi) { return detail::scaleRounded(form, dpi, kFormDpi); }
 
 // The other way, rounded to the nearest: for edges and sizes read back.
-constexpr int toForm(int device, int dpi) {
-    if (dpi <= 0) return device;
-    const long long n = static_cast<long long>(device) * kFormDpi;
-    return static_cast<int>(n >= 0 ? (2 * n + dpi) / (2 * dpi) : -((-2 * n + dpi) / (2 * dpi)));
-}
+constexpr int toForm(int device, int dpi) { return dpi <= 0 ? device : detail::scaleRounded(device, kFormDpi, dpi); }
 
 // A device length in form units, rounded up: room for what it measures.
 constexpr int lengthToForm(int device, int dpi) {
