@@ -579,6 +579,7 @@ void MemoryBackend::popupMenu(ControlId menu, int screenX, int screenY) {
 
 Answer MemoryBackend::messageBox(const std::string& text, const std::string& title, MessageKind kind) {
     shownMessages_.push_back({text, title, kind});
+    if (messageResponder_) return messageResponder_(ShownMessage(shownMessages_.back()));
     const std::string got = describeMessage(text, title, kind);
     auto next = nextExpectation();
     if (!next) {
@@ -601,6 +602,7 @@ Answer MemoryBackend::messageBox(const std::string& text, const std::string& tit
 
 std::optional<std::string> MemoryBackend::chooseFile(const FileDialogRequest& request) {
     shownDialogs_.push_back(request);
+    if (fileResponder_) return fileResponder_(request);
     const std::string got = describeRequest(request);
     auto next = nextExpectation();
     if (!next) {
@@ -643,6 +645,7 @@ void MemoryBackend::advanceClock(std::int64_t milliseconds) {
 }
 
 void MemoryBackend::timedNotice(const std::string& text, const std::string& title, int milliseconds) {
+    if (messageResponder_) return;
     const std::string got = describeNotice(text, title, milliseconds);
     auto next = nextExpectation();
     if (!next) {
@@ -656,6 +659,11 @@ void MemoryBackend::timedNotice(const std::string& text, const std::string& titl
     }
     if (expected->text != text || expected->title != title || expected->milliseconds != milliseconds)
         fail("expected " + describeNotice(expected->text, expected->title, expected->milliseconds) + ", got " + got);
+}
+
+void MemoryBackend::respondWith(MessageResponder messages, FileResponder files) {
+    messageResponder_ = std::move(messages);
+    fileResponder_ = std::move(files);
 }
 
 void MemoryBackend::reset() {

@@ -223,6 +223,14 @@ public:
     const std::vector<ShownMessage>& messages() const { return shownMessages_; }
     const std::vector<FileDialogRequest>& fileDialogs() const { return shownDialogs_; }
 
+    // Instead of a script, a player that answers whatever comes (a simulated
+    // user): message boxes and file dialogs go to these and are recorded as
+    // shown; notices are only recorded. Empty functions bring the script back.
+    // Kept across reset().
+    using MessageResponder = std::function<Answer(const ShownMessage&)>;
+    using FileResponder = std::function<std::optional<std::string>(const FileDialogRequest&)>;
+    void respondWith(MessageResponder messages, FileResponder files);
+
     // Problems so far (UTF-8 for reading).
     const std::vector<std::string>& failures() const { return failures_; }
     // Problems so far plus one per expected dialog that never came; clears
@@ -330,6 +338,8 @@ private:
     std::optional<OpenMenu> openMenu_;
 
     std::deque<Expectation> script_;
+    MessageResponder messageResponder_;
+    FileResponder fileResponder_;
     std::vector<ShownMessage> shownMessages_;
     std::vector<FileDialogRequest> shownDialogs_;
     std::vector<std::string> failures_;

@@ -35,8 +35,46 @@ bool MemoryFileSystem::writeAll(const std::string& path, std::string_view bytes)
     if (readOnly(path)) return false;
     auto it = files_.find(path);
     if (it != files_.end() && (it->second.attributes & platform::kAttrReadOnly)) return false;
-    files_[path].bytes.assign(bytes);
+    File& file = files_[path];
+    file.bytes.assign(bytes);
+    durable_[path] = file;  // written and flushed
     return true;
+}
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+    const std::size_t at = path.find_last_of('\\');
+    return at == std::string::npos ? std::string() : path.substr(0, at);
+}
+
+}  // namespace
+
+void MemoryFileSystem::syncFolderOf(const std::string& path) {
+    const std::string folder = folderOf(path);
+    for (auto it = durable_.begin(); it != durable_.end();) {
+        if (folderOf(it->first) == folder && !files_.count(it->first))
+            it = durable_.erase(it);
+        else
+            ++it;
+    }
+    for (const auto& [p, file] : files_)
+        if (folderOf(p) == folder) durable_[p] = file;
+}
+
+void MemoryFileSystem::powerCut() {
+    files_ = durable_;
+    locks_->clear();
+}
+
+std::shared_ptr<const MemoryFileSystem::Snapshot> MemoryFileSystem::snapshot() const {
+    return std::make_shared<const Snapshot>(Snapshot{files_, durable_, directories_});
+}
+
+void MemoryFileSystem::restore(const Snapshot& s) {
+    files_ = s.files;
+    durable_ = s.durable;
+    directories_ = s.directories;
 }
 
 platform::ReplaceResult MemoryFileSystem::replace(const std::string& from, const std::string& to) {
@@ -48,6 +86,8 @@ platform::ReplaceResult MemoryFileSystem::replace(const std::string& from, const
     File moved = std::move(source->second);
     files_.erase(source);
     files_[to] = std::move(moved);
+    syncFolderOf(to);
+    if (folderOf(from) != folderOf(to)) syncFolderOf(from);
     return ReplaceResult::Done;
 }
 
@@ -117,6 +157,7 @@ bool MemoryFileSystem::readOnly(const std::string& path) const {
 
 void MemoryFileSystem::put(const std::string& path, std::string bytes) {
     files_[path].bytes = std::move(bytes);
+    durable_[path] = files_[path];
 }
 
 std::optional<std::string> MemoryFileSystem::get(const std::string& path) const {

@@ -4,6 +4,11 @@
 // refuses writeAll, remove and being replaced, as on Windows. In a read-only
 // folder (setReadOnlyFolder) every change fails and tryLock gives a
 // ReadOnlyLock.
+//
+// What a power cut keeps follows what the real file layers flush: the bytes
+// of writeAll, and a replace together with every other name in its folder (the
+// directory is synced). A remove, link, new folder or attribute change alone
+// stays in the cache until then, and powerCut() forgets it.
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,6 +43,14 @@ public:
     // changed, as on a read-only medium; put() still works.
     void setReadOnlyFolder(const std::string& folder, bool readOnly = true);
 
+    // The disk as a power cut leaves it: only what reached it durably stays,
+    // and nobody holds a lock.
+    void powerCut();
+    // The whole disk, durable part included, to go back to later.
+    struct Snapshot;
+    std::shared_ptr<const Snapshot> snapshot() const;
+    void restore(const Snapshot& s);
+
     // Direct access for tests, bypassing attributes.
     void put(const std::string& path, std::string bytes);
     std::optional<std::string> get(const std::string& path) const;
@@ -50,12 +63,19 @@ private:
         std::uint32_t attributes = platform::kAttrArchive;
     };
     std::map<std::string, File> files_;
+    std::map<std::string, File> durable_;  // what is on the platter
+    void syncFolderOf(const std::string& path);
     // Shared with the locks handed out, so a lock may outlive the file system.
     std::shared_ptr<std::set<std::string>> locks_;
     std::set<std::string> readOnlyFolders_;
     std::set<std::string> directories_;
     bool hardLinks_ = true;
     bool readOnly(const std::string& path) const;
+};
+
+struct MemoryFileSystem::Snapshot {
+    std::map<std::string, File> files, durable;
+    std::set<std::string> directories;
 };
 
 }  // namespace vorda::testing

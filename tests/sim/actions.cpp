@@ -1,0 +1,379 @@
+// The user's side of a step: what they do on the windows, and what they
+// were told came of it.
+#include <algorithm>
+
+#include "libraries/library.h"
+#include "runner.h"
+#include "support/ui_fixture.h"
+#include "storage/store_files.h"
+#include "text/gb18030.h"
+
+namespace vorda::sim {
+
+namespace {
+
+const libraries::LibraryDescriptor& descriptor(int lib) {
+    return lib == kCustom ? libraries::customLibrary() : libraries::passwordLibrary();
+}
+
+constexpr int kListX = 50;
+
+bool shownText(const World& w, const std::string& text) {
+    return std::any_of(w.shown().begin(), w.shown().end(), [&](const World::Shown& m) { return m.text == text; });
+}
+
+}  // namespace
+
+std::string Runner::fresh(const char* prefix) { return prefix + std::to_string(++counter_); }
+
+void Runner::showLibrary(int lib) {
+    const auto c = w_.main();
+    w_.ui().click(lib == kCustom ? c.超级链接框1.id() : c.超级链接框2.id());
+}
+
+void Runner::perform(const Step& s) {
+    switch (s.act) {
+        case Act::Start: return start(s);
+        case Act::SignIn: return signInOrRegister(s);
+        case Act::CloseLogin: return w_.ui().closeWindow(w_.login().window.id());
+        case Act::Add: return addEntry(s);
+        case Act::Update: return updateEntry(s);
+        case Act::Delete: return deleteEntries(s);
+        case Act::Drag: return dragEntry(s);
+        case Act::Search: return search(s);
+        case Act::Import: return importFile(s);
+        case Act::Export: return exportFile(s);
+        case Act::Titles: return saveTitles(s);
+        case Act::Home: return switchHome(s);
+        case Act::ChangePassword: return changePassword(s);
+        case Act::SignOut: return w_.ui().click(w_.main().注销按钮.id());
+        case Act::Close: return w_.ui().click(w_.main().超级按钮2.id());
+        case Act::Damage: return damage(s);
+        case Act::HandCopy: return copyBackByHand(s);
+        case Act::OtherComputer:
+            w_.otherComputer = !w_.otherComputer;
+            return w_.windowsUser().moveTo(w_.otherComputer ? "bob@laptop" : "alice@desk");
+        case Act::ReadOnly:
+            w_.readOnly = !w_.readOnly;
+            return w_.disk().setReadOnlyFolder(w_.path(""), w_.readOnly);
+        case Act::NoHardLinks:
+            w_.hardLinks = !w_.hardLinks;
+            return w_.disk().setHardLinks(w_.hardLinks);
+        case Act::Days: return w_.tick(86400 * (1 + s.a % 3));
+    }
+}
+
+void Runner::start(const Step&) {
+    w_.kill();
+    w_.program().start();
+    for (const Restore& r : restoresShown()) {
+        ++stats_.restores;
+        model_.libraries[r.lib].set(model_.libraries[r.lib].before(r.time), w_.now());
+    }
+    if (w_.mainOpen()) {
+        const std::vector<Rows> expected[2] = {model_.libraries[kCustom].now, model_.libraries[kPassword].now};
+        settleLibraries(expected, "automatic sign-in");
+    }
+}
+
+void Runner::settleLibraries(const std::vector<Rows> expected[2], const char* when) {
+    for (int lib : {kCustom, kPassword}) {
+        const Rows shown = listRows(w_, lib);
+        // The user was told a file could not be read: the list shows nothing of it.
+        if (toldFailure()) {
+            stale_[lib] = true;
+            continue;
+        }
+        if (!contains(expected[lib], shown)) {
+            problem(std::string("after ") + when + ", the " + (lib == kCustom ? "custom" : "password") +
+                    " library shows " + show(shown) + "; saved: " + show(expected[lib].front()) +
+                    (expected[lib].size() > 1 ? " or another of " + std::to_string(expected[lib].size()) : ""));
+            continue;
+        }
+        model_.libraries[lib].set({shown}, w_.now());
+    }
+}
+
+void Runner::signInOrRegister(const Step& s) {
+    const std::string caption = w_.login().初始登录.text();
+    if (caption == GB("注册")) return registerAccount(s);
+    if (caption == GB("登录")) return signIn(s);
+    // A click on a button without a caption does nothing at all.
+    problem("LoginWindow is a dead end: its button says \"" + testing::u8(caption) + "\"");
+}
+
+void Runner::registerAccount(const Step& s) {
+    const signin::LoginWindow l = w_.login();
+    const std::string name = fresh("user");
+    const std::string password = fresh("pw");
+    passwordsEver_.insert(password);
+    const bool typo = (s.c >> 1) % 4 == 0;
+    w_.ui().typeText(l.编辑框1.id(), name);
+    w_.ui().typeText(l.编辑框2.id(), password);
+    if (l.选择框1.checked() != ((s.c & 1) != 0)) w_.ui().click(l.选择框1.id());
+    w_.ui().click(l.初始登录.id());
+    bool confirmed = false;
+    // The password is asked for twice: the box empties for the second time.
+    if (w_.loginOpen() && !w_.mainOpen() && w_.shown().empty() && l.编辑框2.text().empty()) {
+        confirmed = true;
+        w_.ui().typeText(l.编辑框2.id(), typo ? password + "x" : password);
+        w_.ui().click(l.初始登录.id());
+    }
+    if (confirmed && typo) {
+        if (w_.mainOpen()) problem("a mistyped confirmation registered the account");
+        if (!shownText(w_, GB("两次输入的密码不一致，请重新输入。"))) problem("a mistyped confirmation was not reported");
+        return;
+    }
+    if (!w_.mainOpen()) {
+        if (!toldFailure()) problem("registration neither signed in nor said why");
+        return;
+    }
+    for (const World::Shown& m : w_.shown())
+        problem("registration said \"" + testing::u8(m.text) + "\"");
+    // An account that was there is put aside with its entries.
+    for (const Account& a : model_.accounts)
+        if (a.registered) {
+            EarlierAccount e{a.password, {model_.libraries[kCustom].now, model_.libraries[kPassword].now}};
+            if (!(e.libraries[kCustom] == std::vector<Rows>{Rows{}} && e.libraries[kPassword] == std::vector<Rows>{Rows{}}))
+                model_.earlier.push_back(std::move(e));
+            break;
+        }
+    model_.accounts = {Account{true, name, password}};
+    const std::vector<Rows> empty[2] = {{Rows{}}, {Rows{}}};
+    settleLibraries(empty, "registration");
+}
+
+void Runner::signIn(const Step& s) {
+    const signin::LoginWindow l = w_.login();
+    std::vector<Account> registered;
+    for (const Account& a : model_.accounts)
+        if (a.registered) registered.push_back(a);
+    if (registered.empty()) {
+        // Only a crash could have registered it: nobody knows the password.
+        return;
+    }
+    const Account tried = registered[s.b % registered.size()];
+    const bool wrongPassword = s.b % 5 == 4, wrongName = s.a % 9 == 8;
+    const std::string password = wrongPassword ? fresh("bad") : tried.password;
+    const std::string name = wrongName ? tried.name + "x" : tried.name;
+    w_.ui().typeText(l.编辑框1.id(), name);
+    w_.ui().typeText(l.编辑框2.id(), password);
+    if (l.选择框1.checked() != ((s.c & 1) != 0)) w_.ui().click(l.选择框1.id());
+    w_.ui().click(l.初始登录.id());
+    if (w_.mainOpen()) {
+        if (wrongPassword || wrongName) {
+            problem("signed in with a wrong name or password");
+            return;
+        }
+        for (const World::Shown& m : w_.shown()) problem("sign-in said \"" + testing::u8(m.text) + "\"");
+        model_.settleAccount(tried);
+        const std::vector<Rows> expected[2] = {model_.libraries[kCustom].now, model_.libraries[kPassword].now};
+        settleLibraries(expected, "sign-in");
+        return;
+    }
+    if (wrongPassword || wrongName) return;
+    if (toldFailure()) return;  // a file the program could not open or write; said so
+    // The right password of one possible state was refused: the disk is in another.
+    if (model_.accounts.size() > 1) {
+        model_.accounts.erase(std::find(model_.accounts.begin(), model_.accounts.end(), tried));
+        return;
+    }
+    problem("locked out: the password of the account (" + tried.password + ") was refused");
+}
+
+void Runner::addEntry(const Step& s) {
+    const int lib = static_cast<int>(s.a % 2);
+    showLibrary(lib);
+    const auto c = w_.main();
+    const auto& d = descriptor(lib);
+    const Rows before = model_.libraries[lib].now.front();
+    const std::string name = fresh("E");
+    Row row;
+    for (int k = 0; k < d.dataFields; ++k) {
+        // Texts beyond GBK, and one that fills its field, now and then.
+        std::string text = k == 0 ? name : name + "." + std::to_string(k);
+        if (k == 2 && s.b % 3 == 0) text += GB("密✓");
+        row.push_back(text);
+        entryTexts_.insert(text);
+        w_.ui().typeText((c.*d.edits[static_cast<std::size_t>(k)]).id(), text);
+    }
+    w_.ui().click((c.*d.addButton).id());
+    Rows expected = before;
+    for (const World::Shown& m : w_.shown())
+        if (m.text == GB("确认添加新项目吗？") && m.answeredYes) expected.push_back(row);
+    expectLibrary(lib, before, expected);
+}
+
+void Runner::updateEntry(const Step& s) {
+    const int lib = static_cast<int>(s.a % 2);
+    showLibrary(lib);
+    const auto c = w_.main();
+    const auto& d = descriptor(lib);
+    const Rows before = model_.libraries[lib].now.front();
+    const ui::ListView& list = c.*d.list;
+    if (list.rowCount() == 0) return;
+    w_.ui().clickRow(list.id(), static_cast<int>(s.b % static_cast<std::uint32_t>(list.rowCount())));
+    const int field = 1 + static_cast<int>(s.c % static_cast<std::uint32_t>(d.dataFields - 1));
+    const std::string text = fresh("U");
+    entryTexts_.insert(text);
+    w_.ui().typeText((c.*d.edits[static_cast<std::size_t>(field)]).id(), text);
+    Row edited;
+    for (auto e : d.edits) edited.push_back((c.*e).text());
+    w_.ui().click((c.*d.addButton).id());
+    // Each row of that name is asked about in turn; none taken, it is added.
+    Rows expected = before;
+    std::size_t question = 0;
+    bool updated = false;
+    for (Row& r : expected) {
+        if (r.at(0) != edited.at(0)) continue;
+        if (question < w_.shown().size() && w_.shown()[question++].answeredYes) {
+            r = edited;
+            updated = true;
+        }
+    }
+    if (!updated && question < w_.shown().size() && w_.shown()[question].answeredYes) expected.push_back(edited);
+    expectLibrary(lib, before, expected);
+}
+
+void Runner::deleteEntries(const Step& s) {
+    const int lib = static_cast<int>(s.a % 2);
+    showLibrary(lib);
+    const auto c = w_.main();
+    const auto& d = descriptor(lib);
+    const Rows before = model_.libraries[lib].now.front();
+    const ui::ListView& list = c.*d.list;
+    const auto rows = static_cast<std::uint32_t>(list.rowCount());
+    if (rows == 0) return;
+    w_.ui().clickRow(list.id(), static_cast<int>(s.b % rows));
+    if (s.c % 2) w_.ui().clickRow(list.id(), static_cast<int>(s.c % rows), ui::MemoryBackend::SelectMode::Toggle);
+    const std::vector<int> selected = list.selectedRows();
+    w_.ui().click((c.*d.deleteButton).id());
+    Rows expected;
+    const bool yes = !w_.shown().empty() && w_.shown().front().answeredYes;
+    for (std::size_t r = 0; r < before.size(); ++r)
+        if (!yes || std::find(selected.begin(), selected.end(), static_cast<int>(r)) == selected.end())
+            expected.push_back(before[r]);
+    expectLibrary(lib, before, expected);
+}
+
+void Runner::dragEntry(const Step& s) {
+    const int lib = static_cast<int>(s.a % 2);
+    showLibrary(lib);
+    const auto c = w_.main();
+    const ui::ListView& list = c.*descriptor(lib).list;
+    const Rows before = model_.libraries[lib].now.front();
+    const auto rows = static_cast<std::uint32_t>(list.rowCount());
+    if (rows < 2) return;
+    const int from = ui::MemoryBackend::rowY(static_cast<int>(s.b % rows));
+    const int to = ui::MemoryBackend::rowY(static_cast<int>(s.c % rows));
+    w_.ui().pressAt(list.id(), kListX, from);
+    w_.ui().moveMouse(list.id(), kListX, from + 1);
+    w_.ui().moveMouse(list.id(), kListX, to);
+    w_.ui().releaseAt(list.id(), kListX, to);
+    expectLibrary(lib, before, before, /*anyOrder=*/true);
+}
+
+void Runner::search(const Step& s) {
+    const int lib = static_cast<int>(s.a % 2);
+    showLibrary(lib);
+    const auto c = w_.main();
+    const auto& d = descriptor(lib);
+    const Rows before = model_.libraries[lib].now.front();
+    const std::string text = before.empty() || s.b % 3 == 0 ? std::string("E") : before[s.b % before.size()].at(0);
+    w_.ui().typeText((c.*d.searchBox).id(), text);
+    w_.ui().click((c.*d.searchButton).id());
+    expectLibrary(lib, before, before);
+}
+
+void Runner::importFile(const Step& s) {
+    const int lib = static_cast<int>(s.a % 2);
+    showLibrary(lib);
+    const auto& d = descriptor(lib);
+    const Rows before = model_.libraries[lib].now.front();
+    const std::string path = "C:\\in\\" + fresh("import") + ".txt";
+    Rows lines;
+    std::string bytes;
+    const std::uint32_t kind = s.b % 4;
+    if (kind == 0 || kind == 1) {
+        if (kind == 1) bytes = "\xEF\xBB\xBF";
+        for (std::uint32_t i = 0; i <= s.c % 5; ++i) {
+            Row row;
+            const std::string name = fresh("I");
+            for (int k = 0; k < d.dataFields; ++k) {
+                row.push_back(k == 0 ? name : name + "." + std::to_string(k));
+                entryTexts_.insert(row.back());
+                bytes += row.back() + "\t";
+            }
+            bytes += "\r\n";
+            lines.push_back(row);
+        }
+    } else if (kind == 2) {
+        // Whatever a file may hold: control bytes, broken characters, tabs.
+        std::uint32_t x = s.c * 2654435761u + 1;
+        for (int i = 0; i < 64; ++i) {
+            x = x * 1103515245u + 12345u;
+            const char pool[] = {'\t', '\n', '\r', '\0', 'a', '\x81', '\xFE', '\xEF', '\xBB', '\xBF', 'z', ' '};
+            bytes += pool[(x >> 16) % sizeof pool];
+        }
+    }
+    w_.disk().put(path, bytes);
+    w_.fileAnswer = kind == 3 ? std::nullopt : std::optional<std::string>(path);
+    w_.ui().click(w_.main().图形按钮3.id());
+    w_.fileAnswer.reset();
+    Rows expected = before;
+    expected.insert(expected.end(), lines.begin(), lines.end());
+    expectLibrary(lib, before, expected, false, /*appendOnly=*/kind == 2);
+}
+
+void Runner::exportFile(const Step& s) {
+    const int lib = static_cast<int>(s.a % 2);
+    showLibrary(lib);
+    const Rows before = model_.libraries[lib].now.front();
+    // Into a folder of its own, or into the program's (read-only now and then).
+    w_.fileAnswer = (s.b % 2 ? "C:\\out\\" : w_.path("")) + fresh("export");
+    w_.ui().click(w_.main().图形按钮2.id());
+    w_.fileAnswer.reset();
+    expectLibrary(lib, before, before);
+}
+
+void Runner::saveTitles(const Step&) {
+    const auto c = w_.main();
+    w_.ui().click(c.图形按钮1.id());
+    for (const ui::Edit* e : {&c.编辑框9, &c.编辑框10, &c.编辑框11, &c.编辑框12, &c.编辑框13})
+        w_.ui().typeText(e->id(), fresh("T"));
+    w_.ui().click(c.超级按钮11.id());
+}
+
+void Runner::switchHome(const Step&) {
+    const auto c = w_.main();
+    w_.ui().click(c.图形按钮1.id());
+    w_.ui().click(c.超级按钮21.id());
+}
+
+void Runner::changePassword(const Step& s) {
+    const auto c = w_.main();
+    w_.ui().click(c.图形按钮1.id());
+    const Account account = model_.account();
+    const bool wrongOld = s.a % 5 == 4, typo = s.c % 4 == 0;
+    const std::string old = wrongOld ? fresh("bad") : account.password;
+    const std::string next = fresh("pw");
+    passwordsEver_.insert(next);
+    w_.ui().typeText(c.编辑框17.id(), old);
+    w_.ui().typeText(c.编辑框16.id(), next);
+    w_.ui().click(c.超级按钮12.id());
+    bool confirmed = false;
+    if (w_.mainOpen() && w_.shown().empty() && c.编辑框16.text().empty()) {
+        confirmed = true;
+        w_.ui().typeText(c.编辑框16.id(), typo ? next + "x" : next);
+        w_.ui().click(c.超级按钮12.id());
+    }
+    const bool changed = shownText(w_, GB("密码修改成功"));
+    if (changed && (wrongOld || (confirmed && typo))) problem("the password changed on a wrong old password or a typo");
+    if (changed && w_.mainOpen()) problem("MainWindow stayed open after a password change");
+    if (!changed) return;
+    model_.settleAccount(Account{true, account.name, next});
+    if (std::find(model_.changedAway.begin(), model_.changedAway.end(), account.password) == model_.changedAway.end())
+        model_.changedAway.push_back(account.password);
+}
+
+}  // namespace vorda::sim

@@ -1,0 +1,240 @@
+// What must hold after every step, and after every stop of the program.
+#include <algorithm>
+
+#include "libraries/library.h"
+#include "runner.h"
+#include "support/ui_fixture.h"
+#include "storage/header_records.h"
+#include "storage/login_verifier.h"
+#include "storage/record_store.h"
+#include "storage/store_files.h"
+#include "text/gb18030.h"
+
+namespace vorda::sim {
+
+namespace {
+
+const char* libraryName(int lib) { return lib == kCustom ? "custom" : "password"; }
+
+// Looks at the disk as it is and leaves it so: the opens below take locks,
+// which leave lock files behind.
+class Inspection {
+public:
+    explicit Inspection(World& w) : w_(w), before_(w.disk().snapshot()) { platform::setFileSystem(&w.disk()); }
+    ~Inspection() {
+        w_.disk().restore(*before_);
+        platform::setFileSystem(&w_.journal());
+    }
+
+private:
+    World& w_;
+    std::shared_ptr<const testing::MemoryFileSystem::Snapshot> before_;
+};
+
+bool isFailure(const World::Shown& m) {
+    return m.title == GB("错误") || m.text == GB("失败") || m.text.starts_with(GB("导出失败"));
+}
+
+}  // namespace
+
+void Runner::problem(const std::string& what) { problems_.push_back(what); }
+
+bool Runner::toldFailure() const { return std::any_of(w_.shown().begin(), w_.shown().end(), isFailure); }
+
+std::vector<Runner::Restore> Runner::restoresShown() const {
+    std::vector<Restore> out;
+    const std::string from = GB("是否从 "), to = GB(" 的备份恢复？");
+    for (std::size_t i = 0; i < w_.shown().size(); ++i) {
+        const World::Shown& m = w_.shown()[i];
+        if (m.title != GB("恢复数据") || !m.answeredYes) continue;
+        // A restore that failed says so next.
+        if (i + 1 < w_.shown().size() && w_.shown()[i + 1].text.starts_with(GB("无法从备份恢复"))) continue;
+        const std::size_t a = m.text.find(from), b = m.text.find(to);
+        if (a == std::string::npos || b == std::string::npos) continue;
+        const int lib = m.text.find(storage::kDataExFile) != std::string::npos ? kPassword : kCustom;
+        out.push_back({lib, World::secondsOf(m.text.substr(a + from.size(), b - a - from.size()))});
+    }
+    return out;
+}
+
+bool Runner::listAgrees(int lib, const Rows& shown, const Rows& stored) {
+    if (toldFailure() && shown != stored) stale_[lib] = true;
+    if (shown == stored) stale_[lib] = false;
+    return !stale_[lib] && shown != stored ? false : true;
+}
+
+void Runner::expectLibrary(int lib, const Rows& before, const Rows& expected, bool anyOrder, bool appendOnly) {
+    const Rows shown = listRows(w_, lib);
+    std::optional<Rows> stored;
+    {
+        Inspection look(w_);
+        stored = entriesIn(w_.path(lib == kCustom ? storage::kDataFile : storage::kDataExFile), lib,
+                           w_.mainState().dataKey);
+    }
+    const std::string name = libraryName(lib);
+    if (!stored) {
+        problem("the " + name + " library's file does not open with MainWindow's key");
+        return;
+    }
+    if (!listAgrees(lib, shown, *stored))
+        problem("the " + name + " list shows " + show(shown) + ", its file holds " + show(*stored));
+    auto same = [&](Rows a, Rows b) {
+        if (anyOrder) {
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+        }
+        if (appendOnly) return b.size() >= a.size() && std::equal(a.begin(), a.end(), b.begin());
+        return a == b;
+    };
+    if (toldFailure()) {
+        if (*stored != before) problem("a failure was reported, yet the " + name + " library changed to " + show(*stored));
+    } else if (!same(expected, *stored)) {
+        problem("the " + name + " library holds " + show(*stored) + "; the user was told " + show(expected));
+    }
+    model_.libraries[lib].set({*stored}, w_.now());
+}
+
+void Runner::checkRunning() {
+    if (!w_.mainOpen()) return;
+    const shared::MainWindow& state = w_.mainState();
+    Inspection look(w_);
+    for (int lib : {kCustom, kPassword}) {
+        const std::string path = w_.path(lib == kCustom ? storage::kDataFile : storage::kDataExFile);
+        auto keyless = storage::RecordStore::open(path, storage::accessPassword());
+        if (keyless && keyless->entriesSealed() && !state.dataKey.present())
+            problem(std::string("MainWindow holds no key while ") + libraryName(lib) + " library's entries are sealed");
+        keyless.reset();
+        const auto stored = entriesIn(path, lib, state.dataKey);
+        if (!stored) continue;  // said at the time it was read
+        const Rows shown = listRows(w_, lib);
+        if (!listAgrees(lib, shown, *stored))
+            problem(std::string("the ") + libraryName(lib) + " list shows " + show(shown) + ", its file holds " +
+                    show(*stored));
+    }
+}
+
+void Runner::checkNoPlainText() {
+    Inspection look(w_);
+    for (const std::string& path : allFiles(w_)) {
+        auto store = storage::RecordStore::open(path, storage::accessPassword());
+        if (!store) continue;
+        store->first();
+        for (int r = 0; r < store->recordCount(); ++r, store->skip())
+            for (int f = 0; f < static_cast<int>(store->fields().size()); ++f) {
+                const std::string text(store->readView(f));
+                if (entryTexts_.count(text))
+                    problem(testing::u8(path) + " shows the entry text " + testing::u8(text) +
+                            " to the access password alone");
+                for (const std::string& p : passwordsEver_)
+                    if (!text.empty() && text.find(p) != std::string::npos && !storage::isLoginVerifier(text))
+                        problem(testing::u8(path) + " shows the login password " + p);
+            }
+    }
+}
+
+void Runner::checkChangedPasswords() {
+    if (model_.changedAway.empty()) return;
+    Inspection look(w_);
+    for (const std::string& path : allFiles(w_)) {
+        auto store = storage::RecordStore::open(path, storage::accessPassword());
+        if (!store || store->recordCount() == 0 || !storage::hasAccountFields(*store)) continue;
+        if (store->fields().size() != static_cast<std::size_t>(storage::kDataFieldCount)) continue;
+        const std::string check = storage::readDataHeader(*store).passwordCheck;
+        for (const std::string& old : model_.changedAway)
+            if (storage::matchesLogin(check, old) || check == old)
+                problem("the changed password " + old + " still opens " + testing::u8(path));
+    }
+}
+
+void Runner::checkEarlierAccounts() {
+    if (model_.earlier.empty()) return;
+    Inspection look(w_);
+    const std::vector<std::string> files = allFiles(w_);
+    for (const EarlierAccount& e : model_.earlier) {
+        std::vector<storage::DataKey> keys;
+        for (const std::string& path : files) {
+            auto store = storage::RecordStore::open(path, storage::accessPassword());
+            if (!store || store->recordCount() == 0 || !storage::hasAccountFields(*store)) continue;
+            const storage::LoginMatch match = storage::checkLogin(storage::readDataHeader(*store).passwordCheck, e.password);
+            if (!match.matches) continue;
+            const storage::DataKey key = storage::unwrapLoginKey(*store, match);
+            if (key.present()) keys.push_back(key);
+        }
+        for (int lib : {kCustom, kPassword}) {
+            if (contains(e.libraries[lib], Rows{})) continue;
+            bool found = false;
+            for (const std::string& path : files)
+                for (const storage::DataKey& key : keys) {
+                    const auto rows = entriesIn(path, lib, key);
+                    found = found || (rows && contains(e.libraries[lib], *rows));
+                }
+            if (!found)
+                problem(std::string("the ") + libraryName(lib) + " library of the earlier account (" + e.password +
+                        ") is nowhere: " + show(e.libraries[lib].front()));
+        }
+    }
+}
+
+void Runner::verify() {
+    ++stats_.verifications;
+    checkNoPlainText();
+    checkEarlierAccounts();
+    const auto disk = w_.disk().snapshot();
+    const std::int64_t clock = w_.now();
+    const Model model = model_;
+    const std::size_t problemsBefore = problems_.size();
+
+    w_.kill();
+    w_.clearShown();
+    w_.answerWith(0xFFFFFFFFu);
+    w_.program().start();
+    std::vector<Rows> expected[2] = {model_.libraries[kCustom].now, model_.libraries[kPassword].now};
+    for (const Restore& r : restoresShown()) expected[r.lib] = model_.libraries[r.lib].before(r.time);
+    if (!w_.mainOpen() && w_.loginOpen()) {
+        const std::string caption = w_.login().初始登录.text();
+        if (caption == GB("登录")) {
+            for (const Account& a : model_.accounts) {
+                if (!a.registered) continue;
+                const signin::LoginWindow l = w_.login();
+                w_.ui().typeText(l.编辑框1.id(), a.name);
+                w_.ui().typeText(l.编辑框2.id(), a.password);
+                w_.ui().click(l.初始登录.id());
+                if (w_.mainOpen()) break;
+            }
+            if (!w_.mainOpen() && model_.mayBeRegistered())
+                problem("locked out after a restart: the account's password (" + model_.account().password +
+                        ") does not sign in");
+        } else if (caption == GB("注册")) {
+            if (std::none_of(model_.accounts.begin(), model_.accounts.end(), [](const Account& a) { return !a.registered; }) &&
+                (!contains(expected[kCustom], Rows{}) || !contains(expected[kPassword], Rows{})))
+                problem("after a restart the account is gone: LoginWindow offers registration");
+        } else {
+            problem("after a restart LoginWindow is a dead end: its button says \"" + testing::u8(caption) + "\"");
+        }
+    }
+    if (w_.mainOpen()) {
+        for (int lib : {kCustom, kPassword}) {
+            const Rows shown = listRows(w_, lib);
+            if (!contains(expected[lib], shown))
+                problem(std::string("lost after a restart: the ") + libraryName(lib) + " library shows " + show(shown) +
+                        "; saved: " + show(expected[lib].front()));
+        }
+    } else if (model_.mayBeRegistered() && problems_.size() == problemsBefore &&
+               (!contains(expected[kCustom], Rows{}) || !contains(expected[kPassword], Rows{}))) {
+        problem("after a restart MainWindow does not open");
+    }
+    for (const World::Shown& m : w_.shown()) {
+        if (m.title == GB("恢复数据") || m.text == GB("自动登录在这台电脑上不可用，请输入密码登录。")) continue;
+        if (m.text == GB("账号或密码错误") && model_.accounts.size() > 1) continue;
+        problem("a restart said \"" + testing::u8(m.text) + "\"");
+    }
+    if (w_.mainOpen()) checkChangedPasswords();
+
+    w_.kill();
+    w_.clearShown();
+    w_.disk().restore(*disk);
+    w_.setNow(clock);
+    model_ = model;
+}
+
+}  // namespace vorda::sim

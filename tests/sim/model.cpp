@@ -1,0 +1,71 @@
+#include "model.h"
+
+#include <algorithm>
+
+#include "support/ui_fixture.h"
+
+namespace vorda::sim {
+
+bool contains(const std::vector<Rows>& states, const Rows& rows) {
+    return std::find(states.begin(), states.end(), rows) != states.end();
+}
+
+std::string show(const Rows& rows) {
+    std::string out = "[";
+    for (const Row& r : rows) {
+        out += rows.size() > 8 && &r - rows.data() == 4 ? " ... " : "";
+        if (rows.size() > 8 && &r - rows.data() >= 4 && &r - rows.data() < static_cast<long>(rows.size()) - 4)
+            continue;
+        out += "(";
+        for (const std::string& t : r) out += testing::u8(t) + ",";
+        out += ")";
+    }
+    return out + "] (" + std::to_string(rows.size()) + ")";
+}
+
+void LibraryModel::set(std::vector<Rows> states, std::int64_t time) {
+    if (states == now) return;
+    now = std::move(states);
+    timeline.emplace_back(time, now);
+}
+
+std::vector<Rows> LibraryModel::before(std::int64_t t) const {
+    std::vector<Rows> out{Rows{}};
+    for (const auto& [from, states] : timeline)
+        if (from < t) out = states;
+    return out;
+}
+
+bool Model::mayBeRegistered() const {
+    return std::any_of(accounts.begin(), accounts.end(), [](const Account& a) { return a.registered; });
+}
+
+Model Model::merge(const Model& before, const Model& after, std::int64_t time) {
+    Model m = after;
+    for (const Account& a : before.accounts)
+        if (std::find(m.accounts.begin(), m.accounts.end(), a) == m.accounts.end()) m.accounts.push_back(a);
+    for (int lib : {kCustom, kPassword}) {
+        std::vector<Rows> states = before.libraries[lib].now;
+        for (const Rows& r : after.libraries[lib].now)
+            if (!contains(states, r)) states.push_back(r);
+        m.libraries[lib].set(std::move(states), time);
+    }
+    // A change that may not have happened has replaced nothing yet.
+    m.changedAway = before.changedAway;
+    m.earlier = before.earlier;
+    for (const EarlierAccount& e : after.earlier)
+        if (std::none_of(m.earlier.begin(), m.earlier.end(),
+                         [&](const EarlierAccount& x) { return x.password == e.password; }))
+            m.earlier.push_back(e);
+    return m;
+}
+
+void Model::settleAccount(const Account& a) {
+    for (const Account& other : accounts)
+        if (other.registered && other.name == a.name && other.password != a.password &&
+            std::find(changedAway.begin(), changedAway.end(), other.password) == changedAway.end())
+            changedAway.push_back(other.password);
+    accounts = {a};
+}
+
+}  // namespace vorda::sim

@@ -1,0 +1,58 @@
+#pragma once
+// What the user was told is saved. Where a crash left the outcome open, each
+// part keeps every state it may be in; what the program shows next settles it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/store_contents.h"
+
+namespace vorda::sim {
+
+using testing::Row;
+using testing::Rows;
+
+inline constexpr int kCustom = 0;    // data.edb
+inline constexpr int kPassword = 1;  // dataex.edb
+
+struct Account {
+    bool registered = false;
+    std::string name, password;
+    bool operator==(const Account&) const = default;
+};
+
+struct LibraryModel {
+    std::vector<Rows> now{Rows{}};  // the states it may be in
+    // From which time (seconds of the simulated clock) each state was on disk.
+    std::vector<std::pair<std::int64_t, std::vector<Rows>>> timeline{{0, {Rows{}}}};
+
+    void set(std::vector<Rows> states, std::int64_t time);
+    // The states the file had just before time t (a backup replaced then).
+    std::vector<Rows> before(std::int64_t t) const;
+};
+
+struct EarlierAccount {
+    std::string password;
+    std::vector<Rows> libraries[2];
+};
+
+struct Model {
+    std::vector<Account> accounts{Account{}};  // the states the account may be in
+    LibraryModel libraries[2];
+    // Passwords a completed change replaced: they must open nothing.
+    std::vector<std::string> changedAway;
+    // Accounts a new registration put aside: their entries must stay reachable.
+    std::vector<EarlierAccount> earlier;
+
+    const Account& account() const { return accounts.front(); }
+    bool mayBeRegistered() const;
+    // After a crash: every state either run may have left.
+    static Model merge(const Model& before, const Model& after, std::int64_t time);
+    // The account turned out to be a (MainWindow opened with it).
+    void settleAccount(const Account& a);
+};
+
+bool contains(const std::vector<Rows>& states, const Rows& rows);
+std::string show(const Rows& rows);
+
+}  // namespace vorda::sim

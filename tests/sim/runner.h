@@ -1,0 +1,94 @@
+#pragma once
+// One sequence being played: the world, the model, and what went wrong.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model.h"
+#include "simulation.h"
+#include "world.h"
+
+namespace vorda::sim {
+
+class Runner {
+public:
+    Runner(Stats& stats, bool trace) : stats_(stats), trace_(trace) {}
+
+    // Plays one step with its faults and checks what follows.
+    void play(const Step& s);
+    bool failed() const { return !problems_.empty(); }
+    const std::vector<std::string>& problems() const { return problems_; }
+    // Which acts can be played now.
+    bool running() const { return w_.running(); }
+    bool loginOpen() const { return w_.loginOpen(); }
+    bool mainOpen() const { return w_.mainOpen(); }
+
+private:
+    // --- the user (actions.cpp) ---
+    void perform(const Step& s);
+    void start(const Step& s);
+    void signInOrRegister(const Step& s);
+    void registerAccount(const Step& s);
+    void signIn(const Step& s);
+    void addEntry(const Step& s);
+    void updateEntry(const Step& s);
+    void deleteEntries(const Step& s);
+    void dragEntry(const Step& s);
+    void search(const Step& s);
+    void importFile(const Step& s);
+    void exportFile(const Step& s);
+    void saveTitles(const Step& s);
+    void switchHome(const Step& s);
+    void changePassword(const Step& s);
+    // --- the world (faults.cpp) ---
+    void damage(const Step& s);
+    void copyBackByHand(const Step& s);
+
+    // --- checks (checks.cpp) ---
+    // After a step with the program running: the windows agree with the
+    // disk, MainWindow holds the key, no file shows an entry.
+    void checkRunning();
+    // With the program stopped: a start, every restore taken and a sign-in
+    // with the current password find every saved entry; earlier accounts stay
+    // reachable; changed passwords open nothing. The disk is left as it was.
+    void verify();
+    // A library after an action of the user: the list shows the file, and
+    // the file holds what the user was told (expected when nothing said
+    // otherwise, before when a failure was reported).
+    void expectLibrary(int lib, const Rows& before, const Rows& expected, bool anyOrder = false,
+                       bool appendOnly = false);
+    void checkNoPlainText();
+    void checkEarlierAccounts();
+    void checkChangedPasswords();
+    // Restores the start took: applies them to the model (sequence) or to
+    // the states expected (verification).
+    struct Restore {
+        int lib;
+        std::int64_t time;
+    };
+    std::vector<Restore> restoresShown() const;
+    bool toldFailure() const;
+    void problem(const std::string& what);
+    std::string fresh(const char* prefix);
+    void showLibrary(int lib);
+    // The lists as MainWindow shows them after a sign-in or a start that
+    // signed in: each must be one of the states of the model.
+    void settleLibraries(const std::vector<Rows> expected[2], const char* when);
+
+    Stats& stats_;
+    bool trace_;
+    World w_;
+    Model model_;
+    std::vector<std::string> problems_;
+    std::set<std::string> entryTexts_;
+    std::set<std::string> passwordsEver_;
+    // A list the user was told could not be loaded shows what it showed
+    // before, until a load succeeds.
+    bool stale_[2] = {false, false};
+    // The list against its file; true when they agree or the list is stale.
+    bool listAgrees(int lib, const Rows& shown, const Rows& stored);
+    int counter_ = 0;
+    bool verifyDue_ = true;
+};
+
+}  // namespace vorda::sim

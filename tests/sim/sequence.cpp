@@ -1,0 +1,196 @@
+// Steps drawn, played with their faults, replayed and cut down.
+#include <cstdio>
+
+#include "runner.h"
+#include "support/ui_fixture.h"
+
+namespace vorda::sim {
+
+namespace {
+
+const char* actName(Act a) {
+    switch (a) {
+        case Act::Start: return "start";
+        case Act::SignIn: return "sign-in";
+        case Act::CloseLogin: return "close-login";
+        case Act::Add: return "add";
+        case Act::Update: return "update";
+        case Act::Delete: return "delete";
+        case Act::Drag: return "drag";
+        case Act::Search: return "search";
+        case Act::Import: return "import";
+        case Act::Export: return "export";
+        case Act::Titles: return "titles";
+        case Act::Home: return "home";
+        case Act::ChangePassword: return "change-password";
+        case Act::SignOut: return "sign-out";
+        case Act::Close: return "close";
+        case Act::Damage: return "damage";
+        case Act::HandCopy: return "hand-copy";
+        case Act::OtherComputer: return "other-computer";
+        case Act::ReadOnly: return "read-only";
+        case Act::NoHardLinks: return "no-hard-links";
+        case Act::Days: return "days";
+    }
+    return "?";
+}
+
+bool isWorld(Act a) { return a >= Act::Damage; }
+
+// Which acts fit the program's state, with their weights.
+struct Choice {
+    Act act;
+    int weight;
+};
+
+std::vector<Choice> choices(const Runner& r) {
+    if (!r.running())
+        return {{Act::Start, 60}, {Act::Damage, 8}, {Act::HandCopy, 6}, {Act::OtherComputer, 3},
+                {Act::ReadOnly, 4}, {Act::NoHardLinks, 3}, {Act::Days, 6}};
+    if (r.mainOpen())
+        return {{Act::Add, 22},   {Act::Update, 10},        {Act::Delete, 8}, {Act::Drag, 5},  {Act::Search, 3},
+                {Act::Import, 8}, {Act::Export, 3},         {Act::Titles, 3}, {Act::Home, 3},  {Act::ChangePassword, 6},
+                {Act::SignOut, 5}, {Act::Close, 7},         {Act::ReadOnly, 2}, {Act::Days, 2}, {Act::NoHardLinks, 1}};
+    return {{Act::SignIn, 40}, {Act::CloseLogin, 4}, {Act::ReadOnly, 2}, {Act::Days, 2}};
+}
+
+Step draw(const Runner& r, std::mt19937_64& rng) {
+    const std::vector<Choice> options = choices(r);
+    int total = 0;
+    for (const Choice& c : options) total += c.weight;
+    int pick = static_cast<int>(rng() % static_cast<std::uint64_t>(total));
+    Step s;
+    for (const Choice& c : options) {
+        if (pick < c.weight) {
+            s.act = c.act;
+            break;
+        }
+        pick -= c.weight;
+    }
+    s.a = static_cast<std::uint32_t>(rng());
+    s.b = static_cast<std::uint32_t>(rng());
+    s.c = static_cast<std::uint32_t>(rng());
+    // Most questions are answered yes.
+    s.answers = static_cast<std::uint32_t>(rng() | rng());
+    if (!isWorld(s.act)) {
+        const auto roll = rng() % 100;
+        if (roll < 12) {
+            s.crash = 1 + static_cast<std::uint32_t>(rng() % 97);
+            s.powerCut = rng() % 2;
+        } else if (roll < 17) {
+            s.ioError = 1 + static_cast<std::uint32_t>(rng() % 40);
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+std::string describe(const Step& s) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%s a=%u b=%u c=%u answers=%08x", actName(s.act), s.a, s.b, s.c, s.answers);
+    std::string out = buf;
+    if (s.crash) out += " crash@" + std::to_string(s.crash) + (s.powerCut ? "+power-cut" : "");
+    if (s.ioError) out += " io-error@" + std::to_string(s.ioError);
+    return out;
+}
+
+void Runner::play(const Step& s) {
+    ++stats_.steps;
+    w_.tick(7);
+    w_.clearShown();
+    w_.answerWith(s.answers);
+    const bool user = !isWorld(s.act);
+    if (isWorld(s.act) || s.crash || s.ioError) ++stats_.faults;
+    if (isWorld(s.act) && s.act != Act::Days && s.act != Act::ReadOnly && s.act != Act::NoHardLinks) verifyDue_ = true;
+    // Acts that do not fit the program's state are no-ops (a cut-down
+    // script keeps steps whose moment has gone).
+    const bool fits = s.act == Act::Start ? !w_.running()
+                      : s.act == Act::SignIn || s.act == Act::CloseLogin ? w_.loginOpen() && !w_.mainOpen()
+                      : user ? w_.mainOpen()
+                      : (s.act == Act::Damage || s.act == Act::HandCopy || s.act == Act::OtherComputer) ? !w_.running()
+                                                                                                        : true;
+    if (!fits) return;
+
+    const auto snapshot = w_.disk().snapshot();
+    const Model before = model_;
+    w_.journal().begin();
+    if (s.ioError) w_.journal().failAt(static_cast<int>(s.ioError));
+    perform(s);
+    if (trace_) {
+        std::printf("  %s\n", describe(s).c_str());
+        for (const World::Shown& m : w_.shown())
+            std::printf("      says %s%s\n", testing::u8(m.text).c_str(), m.answeredYes ? " (yes)" : "");
+    }
+    const int steps = w_.journal().steps();
+    if (user && s.crash && steps > 0) {
+        // Killed before step k: the disk as the crash left it, and the user
+        // was told nothing for sure.
+        ++stats_.crashes;
+        const int k = static_cast<int>((s.crash - 1) % static_cast<std::uint32_t>(steps)) + 1;
+        if (trace_) std::printf("      crash before %s%s\n", w_.journal().describe(k).c_str(), s.powerCut ? ", power cut" : "");
+        w_.kill();
+        w_.disk().restore(*snapshot);
+        w_.journal().replayBefore(k);
+        if (s.powerCut) w_.disk().powerCut();
+        model_ = Model::merge(before, model_, w_.now());
+    }
+    if (failed()) return;
+    if (w_.running()) {
+        checkRunning();
+        if (!failed() && (stats_.steps % 4 == 0)) checkNoPlainText();
+    } else if (verifyDue_ || user) {
+        verifyDue_ = false;
+        verify();
+    }
+}
+
+std::optional<Failure> runSequence(std::vector<Step>& script, std::mt19937_64* rng, int length, Stats& stats,
+                                   bool trace) {
+    ++stats.sequences;
+    Runner runner(stats, trace);
+    for (int i = 0; i < length; ++i) {
+        if (static_cast<std::size_t>(i) >= script.size()) {
+            if (!rng) break;
+            script.push_back(draw(runner, *rng));
+        }
+        runner.play(script[static_cast<std::size_t>(i)]);
+        if (runner.failed()) {
+            std::string what;
+            for (const std::string& p : runner.problems()) what += (what.empty() ? "" : "; ") + p;
+            return Failure{i, what};
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<Step> shrink(std::vector<Step> script, Stats& stats) {
+    // Whole chunks first, then single steps, while the script still fails.
+    for (std::size_t chunk = script.size() / 2; chunk >= 1; chunk /= 2) {
+        for (std::size_t at = 0; at + chunk <= script.size();) {
+            std::vector<Step> shorter(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(at));
+            shorter.insert(shorter.end(), script.begin() + static_cast<std::ptrdiff_t>(at + chunk), script.end());
+            if (const auto f = runSequence(shorter, nullptr, static_cast<int>(shorter.size()), stats, false)) {
+                shorter.resize(static_cast<std::size_t>(f->step) + 1);
+                script = std::move(shorter);
+            } else {
+                at += chunk;
+            }
+        }
+        if (chunk == 1) break;
+    }
+    // Faults that do not matter go too.
+    for (Step& s : script) {
+        for (auto clear : {+[](Step& x) { x.crash = 0; x.powerCut = false; }, +[](Step& x) { x.powerCut = false; },
+                           +[](Step& x) { x.ioError = 0; }}) {
+            const Step kept = s;
+            clear(s);
+            std::vector<Step> trial = script;
+            if (kept.crash == s.crash && kept.ioError == s.ioError && kept.powerCut == s.powerCut) continue;
+            if (!runSequence(trial, nullptr, static_cast<int>(trial.size()), stats, false)) s = kept;
+        }
+    }
+    return script;
+}
+
+}  // namespace vorda::sim

@@ -1,0 +1,96 @@
+// vorda_sim: the program's flows in sequence under faults.
+//
+//   vorda_sim --seconds=60            fixed seeds 1..20, then fresh ones until the time is up
+//   vorda_sim --seed=1234 [--trace]   one sequence again, step by step
+//   vorda_sim --steps=80              steps in each sequence
+//
+// A failing sequence is printed with its seed, cut down to a short script and
+// printed again; the exit code is then 1.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <optional>
+#include <string>
+
+#include "simulation.h"
+
+using namespace vorda::sim;
+
+namespace {
+
+std::optional<std::string> option(int argc, char** argv, const std::string& name) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--" + name) return std::string();
+        if (a.starts_with("--" + name + "=")) return a.substr(name.size() + 3);
+    }
+    return std::nullopt;
+}
+
+void printScript(const std::vector<Step>& script) {
+    for (std::size_t i = 0; i < script.size(); ++i) std::printf("  %3zu %s\n", i, describe(script[i]).c_str());
+}
+
+// Runs one seed; on failure prints it, cuts it down and says so.
+bool runSeed(std::uint64_t seed, int steps, Stats& stats, bool trace) {
+    std::mt19937_64 rng(seed);
+    std::vector<Step> script;
+    if (trace) std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
+    const auto failure = runSequence(script, &rng, steps, stats, trace);
+    if (!failure) return true;
+    std::printf("FAILED: seed %llu, after step %d: %s\n", static_cast<unsigned long long>(seed), failure->step,
+                failure->what.c_str());
+    script.resize(static_cast<std::size_t>(failure->step) + 1);
+    Stats scratch;
+    const std::vector<Step> shorter = shrink(script, scratch);
+    std::vector<Step> replay = shorter;
+    const auto again = runSequence(replay, nullptr, static_cast<int>(replay.size()), scratch, false);
+    std::printf("cut down to %zu steps (replay with --seed=%llu --trace for the whole story):\n", shorter.size(),
+                static_cast<unsigned long long>(seed));
+    printScript(shorter);
+    if (again) std::printf("  which fails with: %s\n", again->what.c_str());
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int steps = std::atoi(option(argc, argv, "steps").value_or("80").c_str());
+    const bool trace = option(argc, argv, "trace").has_value();
+    Stats stats;
+    if (const auto seed = option(argc, argv, "seed")) return runSeed(std::stoull(*seed), steps, stats, trace) ? 0 : 1;
+
+    // Many seeds, no cutting down: what kinds of failure they meet, and the
+    // first seed of each.
+    if (const auto survey = option(argc, argv, "survey")) {
+        std::map<std::string, std::pair<int, std::uint64_t>> kinds;
+        for (std::uint64_t seed = 1; seed <= std::stoull(*survey); ++seed) {
+            std::mt19937_64 rng(seed);
+            std::vector<Step> script;
+            if (const auto f = runSequence(script, &rng, steps, stats, false)) {
+                std::string kind = f->what.substr(0, f->what.find_first_of("0123456789([:"));
+                auto& k = kinds[kind];
+                if (k.first++ == 0) k.second = seed;
+            }
+        }
+        for (const auto& [kind, k] : kinds)
+            std::printf("%5d seeds (first %llu): %s\n", k.first, static_cast<unsigned long long>(k.second), kind.c_str());
+        return kinds.empty() ? 0 : 1;
+    }
+
+    const double seconds = std::atof(option(argc, argv, "seconds").value_or("60").c_str());
+    const int fixed = std::atoi(option(argc, argv, "fixed").value_or("20").c_str());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::uint64_t fresh = std::random_device{}() | (static_cast<std::uint64_t>(std::random_device{}()) << 32);
+    bool ok = true;
+    for (int i = 1; ok && (i <= fixed || std::chrono::steady_clock::now() < until); ++i) {
+        const std::uint64_t seed = i <= fixed ? static_cast<std::uint64_t>(i) : fresh++;
+        ok = runSeed(seed, steps, stats, false);
+    }
+    std::printf("%s: %ld sequences, %ld steps, %ld faults (%ld crashes), %ld restores taken, %ld restarts checked\n",
+                ok ? "no losses" : "FAILED", stats.sequences, stats.steps, stats.faults, stats.crashes, stats.restores,
+                stats.verifications);
+    return ok ? 0 : 1;
+}

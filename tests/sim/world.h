@@ -1,0 +1,85 @@
+#pragma once
+// One simulated machine: the program's folder on a memory disk that counts
+// its steps, the Windows user, a clock, and the program on the memory backend
+// with a player that answers its questions.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/vorda_program.h"
+#include "journal_filesystem.h"
+#include "model.h"
+#include "shared/main_window_state.h"
+#include "signin/login_window.h"
+#include "storage/data_key.h"
+#include "support/run_directory.h"
+#include "ui/memory/memory_backend.h"
+
+namespace vorda::sim {
+
+class World {
+public:
+    World();
+    ~World();
+
+    testing::MemoryFileSystem& disk() { return dir_.fs(); }
+    JournalFileSystem& journal() { return journal_; }
+    testing::FakeUserProtection& windowsUser() { return dir_.windowsUser(); }
+    ui::MemoryBackend& ui() { return ui_; }
+    app::VordaProgram& program() { return program_; }
+    std::string path(const std::string& file) const { return dir_.file(file); }
+
+    // The simulated clock, in seconds; each step moves it on.
+    std::int64_t now() const { return seconds_; }
+    void tick(std::int64_t seconds) { seconds_ += seconds; }
+    void setNow(std::int64_t seconds) { seconds_ = seconds; }
+    static std::int64_t secondsOf(const std::string& shownTime);  // "2026-12-13 03:15:02"
+
+    // The player's answers, one bit a question (title 恢复数据, or a box with
+    // OK and Cancel); every other box is acknowledged.
+    void answerWith(std::uint32_t answers);
+    struct Shown {
+        std::string text, title;
+        bool answeredYes = false;
+    };
+    const std::vector<Shown>& shown() const { return shown_; }
+    void clearShown() { shown_.clear(); }
+    // What a file dialog answers: a path, or nothing (Cancel).
+    std::optional<std::string> fileAnswer;
+
+    // The program killed: its windows, handlers and the keys they held are
+    // gone; the disk stays as it is.
+    void kill();
+    bool running() const;
+    bool loginOpen() const;
+    bool mainOpen() const;
+    signin::LoginWindow login();
+    shared::MainWindowControls main();
+    shared::MainWindow& mainState();
+
+    bool readOnly = false;
+    bool hardLinks = true;
+    bool otherComputer = false;
+
+private:
+    testing::MemoryRunDirectory dir_;
+    JournalFileSystem journal_;
+    ui::MemoryBackend ui_;
+    app::VordaProgram program_{ui_};
+    std::int64_t seconds_ = 0;
+    std::uint32_t answers_ = 0;
+    int questions_ = 0;
+    std::vector<Shown> shown_;
+};
+
+// --- Reading the disk as anyone could --------------------------------------
+// Entries (records 2.., the library's data fields) of a store file opened
+// with the access password and key; nullopt when it does not open.
+std::optional<Rows> entriesIn(const std::string& path, int library, const storage::DataKey& key);
+// The rows a list shows, its data columns only.
+Rows listRows(World& w, int library);
+// Every file under the folder, backups and files put aside included.
+std::vector<std::string> allFiles(World& w);
+
+}  // namespace vorda::sim
