@@ -5,6 +5,8 @@
 #include "libraries/library.h"
 #include "runner.h"
 #include "support/ui_fixture.h"
+#include "inspection.h"
+#include "storage/record_store.h"
 #include "storage/store_files.h"
 #include "text/gb18030.h"
 
@@ -63,17 +65,87 @@ void Runner::perform(const Step& s) {
     }
 }
 
+Rows Runner::settledBefore(int lib) {
+    LibraryModel& m = model_.libraries[lib];
+    if (m.now.size() == 1) return m.now.front();
+    // A crash left it open which state the file is in: it tells.
+    const auto stored = storedEntries(lib);
+    if (stored && contains(m.now, *stored)) {
+        m.set({*stored}, w_.now());
+        return *stored;
+    }
+    return m.now.front();
+}
+
 void Runner::start(const Step&) {
     w_.kill();
     w_.program().start();
+    if (w_.mainOpen()) {
+        takeRestores();
+        const std::vector<Rows> expected[2] = {model_.libraries[kCustom].now, model_.libraries[kPassword].now};
+        settleLibraries(expected, "automatic sign-in");
+    }
+}
+
+bool Runner::excused(const Step& s, const World::Shown& m) {
+    if (m.title != GB("错误")) return false;
+    if (s.ioError) return true;  // the disk failed a step: said so
+    // A damaged or missing file cannot be read, and saying so is true; the
+    // next start offers it back.
+    for (int lib : {kCustom, kPassword}) {
+        const char* file = lib == kCustom ? storage::kDataFile : storage::kDataExFile;
+        if (m.text.find(std::string(" ") + file) == std::string::npos) continue;
+        Inspection look(w_);
+        if (!storage::RecordStore::open(w_.path(file), storage::accessPassword())) return true;
+    }
+    return false;
+}
+
+void Runner::takeRestores() {
+    for (const World::Shown& m : w_.shown()) {
+        if (m.title != GB("恢复数据")) continue;
+        const int lib = m.text.find(storage::kDataExFile) != std::string::npos ? kPassword : kCustom;
+        // A restore that fails must leave the file where it was.
+        if (m.answeredYes && !w_.disk().get(w_.path(lib == kCustom ? storage::kDataFile : storage::kDataExFile)) &&
+            m.text.find(GB("不存在")) == std::string::npos)
+            problem("after a restore the user was asked for, the store file is missing");
+    }
     for (const Restore& r : restoresShown()) {
         ++stats_.restores;
         model_.libraries[r.lib].set(model_.libraries[r.lib].before(r.time), w_.now());
     }
-    if (w_.mainOpen()) {
-        const std::vector<Rows> expected[2] = {model_.libraries[kCustom].now, model_.libraries[kPassword].now};
-        settleLibraries(expected, "automatic sign-in");
+    // A missing dataex.edb not taken back is made anew, empty.
+    for (const World::Shown& m : w_.shown())
+        if (m.title == GB("恢复数据") && !m.answeredYes && m.text.find(storage::kDataExFile) != std::string::npos &&
+            m.text.find(GB("不存在")) != std::string::npos)
+            model_.libraries[kPassword].set({Rows{}}, w_.now());
+    if (w_.loginOpen() && w_.login().初始登录.text() == GB("注册") && model_.mayBeRegistered()) {
+        // data.edb was not taken back: the account is put aside with what it
+        // kept, and a new one may be registered.
+        const bool declined = std::any_of(w_.shown().begin(), w_.shown().end(), [](const World::Shown& m) {
+            return m.title == GB("恢复数据") && !m.answeredYes && m.text.find(storage::kDataExFile) == std::string::npos;
+        });
+        const bool mayBeNone = std::any_of(model_.accounts.begin(), model_.accounts.end(),
+                                           [](const Account& a) { return !a.registered; });
+        if (mayBeNone) {
+            // A registration a crash cut short.
+            model_.accounts = {Account{}};
+        } else {
+            if (!declined) problem("the account is gone at the start: LoginWindow offers registration");
+            putAccountAside();
+        }
     }
+}
+
+void Runner::putAccountAside() {
+    for (const Account& a : model_.accounts)
+        if (a.registered) {
+            EarlierAccount e{a.password, {{Rows{}}, model_.libraries[kPassword].now}};
+            if (!contains(e.libraries[kPassword], Rows{})) model_.earlier.push_back(std::move(e));
+            break;
+        }
+    model_.accounts = {Account{}};
+    model_.libraries[kCustom].set({Rows{}}, w_.now());
 }
 
 void Runner::settleLibraries(const std::vector<Rows> expected[2], const char* when) {
@@ -129,16 +201,11 @@ void Runner::registerAccount(const Step& s) {
         return;
     }
     for (const World::Shown& m : w_.shown())
-        problem("registration said \"" + testing::u8(m.text) + "\"");
+        if (!excused(s, m)) problem("registration said \"" + testing::u8(m.text) + "\"");
     // An account that was there is put aside with its entries.
-    for (const Account& a : model_.accounts)
-        if (a.registered) {
-            EarlierAccount e{a.password, {model_.libraries[kCustom].now, model_.libraries[kPassword].now}};
-            if (!(e.libraries[kCustom] == std::vector<Rows>{Rows{}} && e.libraries[kPassword] == std::vector<Rows>{Rows{}}))
-                model_.earlier.push_back(std::move(e));
-            break;
-        }
+    if (model_.mayBeRegistered()) putAccountAside();
     model_.accounts = {Account{true, name, password}};
+    model_.libraries[kPassword].set({Rows{}}, w_.now());
     const std::vector<Rows> empty[2] = {{Rows{}}, {Rows{}}};
     settleLibraries(empty, "registration");
 }
@@ -165,7 +232,8 @@ void Runner::signIn(const Step& s) {
             problem("signed in with a wrong name or password");
             return;
         }
-        for (const World::Shown& m : w_.shown()) problem("sign-in said \"" + testing::u8(m.text) + "\"");
+        for (const World::Shown& m : w_.shown())
+            if (!excused(s, m)) problem("sign-in said \"" + testing::u8(m.text) + "\"");
         model_.settleAccount(tried);
         const std::vector<Rows> expected[2] = {model_.libraries[kCustom].now, model_.libraries[kPassword].now};
         settleLibraries(expected, "sign-in");
@@ -186,7 +254,7 @@ void Runner::addEntry(const Step& s) {
     showLibrary(lib);
     const auto c = w_.main();
     const auto& d = descriptor(lib);
-    const Rows before = model_.libraries[lib].now.front();
+    const Rows before = settledBefore(lib);
     const std::string name = fresh("E");
     Row row;
     for (int k = 0; k < d.dataFields; ++k) {
@@ -209,7 +277,7 @@ void Runner::updateEntry(const Step& s) {
     showLibrary(lib);
     const auto c = w_.main();
     const auto& d = descriptor(lib);
-    const Rows before = model_.libraries[lib].now.front();
+    const Rows before = settledBefore(lib);
     const ui::ListView& list = c.*d.list;
     if (list.rowCount() == 0) return;
     w_.ui().clickRow(list.id(), static_cast<int>(s.b % static_cast<std::uint32_t>(list.rowCount())));
@@ -240,7 +308,7 @@ void Runner::deleteEntries(const Step& s) {
     showLibrary(lib);
     const auto c = w_.main();
     const auto& d = descriptor(lib);
-    const Rows before = model_.libraries[lib].now.front();
+    const Rows before = settledBefore(lib);
     const ui::ListView& list = c.*d.list;
     const auto rows = static_cast<std::uint32_t>(list.rowCount());
     if (rows == 0) return;
@@ -261,7 +329,7 @@ void Runner::dragEntry(const Step& s) {
     showLibrary(lib);
     const auto c = w_.main();
     const ui::ListView& list = c.*descriptor(lib).list;
-    const Rows before = model_.libraries[lib].now.front();
+    const Rows before = settledBefore(lib);
     const auto rows = static_cast<std::uint32_t>(list.rowCount());
     if (rows < 2) return;
     const int from = ui::MemoryBackend::rowY(static_cast<int>(s.b % rows));
@@ -278,7 +346,7 @@ void Runner::search(const Step& s) {
     showLibrary(lib);
     const auto c = w_.main();
     const auto& d = descriptor(lib);
-    const Rows before = model_.libraries[lib].now.front();
+    const Rows before = settledBefore(lib);
     const std::string text = before.empty() || s.b % 3 == 0 ? std::string("E") : before[s.b % before.size()].at(0);
     w_.ui().typeText((c.*d.searchBox).id(), text);
     w_.ui().click((c.*d.searchButton).id());
@@ -289,7 +357,7 @@ void Runner::importFile(const Step& s) {
     const int lib = static_cast<int>(s.a % 2);
     showLibrary(lib);
     const auto& d = descriptor(lib);
-    const Rows before = model_.libraries[lib].now.front();
+    const Rows before = settledBefore(lib);
     const std::string path = "C:\\in\\" + fresh("import") + ".txt";
     Rows lines;
     std::string bytes;
@@ -328,7 +396,7 @@ void Runner::importFile(const Step& s) {
 void Runner::exportFile(const Step& s) {
     const int lib = static_cast<int>(s.a % 2);
     showLibrary(lib);
-    const Rows before = model_.libraries[lib].now.front();
+    const Rows before = settledBefore(lib);
     // Into a folder of its own, or into the program's (read-only now and then).
     w_.fileAnswer = (s.b % 2 ? "C:\\out\\" : w_.path("")) + fresh("export");
     w_.ui().click(w_.main().图形按钮2.id());

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "libraries/library.h"
+#include "inspection.h"
 #include "runner.h"
 #include "support/ui_fixture.h"
 #include "storage/header_records.h"
@@ -16,23 +17,14 @@ namespace {
 
 const char* libraryName(int lib) { return lib == kCustom ? "custom" : "password"; }
 
-// Looks at the disk as it is and leaves it so: the opens below take locks,
-// which leave lock files behind.
-class Inspection {
-public:
-    explicit Inspection(World& w) : w_(w), before_(w.disk().snapshot()) { platform::setFileSystem(&w.disk()); }
-    ~Inspection() {
-        w_.disk().restore(*before_);
-        platform::setFileSystem(&w_.journal());
-    }
-
-private:
-    World& w_;
-    std::shared_ptr<const testing::MemoryFileSystem::Snapshot> before_;
-};
-
 bool isFailure(const World::Shown& m) {
     return m.title == GB("错误") || m.text == GB("失败") || m.text.starts_with(GB("导出失败"));
+}
+
+// Said when a change was refused or could not be written: nothing changed.
+bool isNotSaved(const World::Shown& m) {
+    return m.text.find(GB("无法写入")) != std::string::npos || m.text == GB("失败") ||
+           m.text.find(GB("列表加载时的不同")) != std::string::npos;
 }
 
 }  // namespace
@@ -63,17 +55,17 @@ bool Runner::listAgrees(int lib, const Rows& shown, const Rows& stored) {
     return !stale_[lib] && shown != stored ? false : true;
 }
 
+std::optional<Rows> Runner::storedEntries(int lib) {
+    Inspection look(w_);
+    return entriesIn(w_.path(lib == kCustom ? storage::kDataFile : storage::kDataExFile), lib, w_.mainState().dataKey);
+}
+
 void Runner::expectLibrary(int lib, const Rows& before, const Rows& expected, bool anyOrder, bool appendOnly) {
     const Rows shown = listRows(w_, lib);
-    std::optional<Rows> stored;
-    {
-        Inspection look(w_);
-        stored = entriesIn(w_.path(lib == kCustom ? storage::kDataFile : storage::kDataExFile), lib,
-                           w_.mainState().dataKey);
-    }
+    const std::optional<Rows> stored = storedEntries(lib);
     const std::string name = libraryName(lib);
     if (!stored) {
-        problem("the " + name + " library's file does not open with MainWindow's key");
+        if (!toldFailure() && !stale_[lib]) problem("the " + name + " library's file does not open with MainWindow's key");
         return;
     }
     if (!listAgrees(lib, shown, *stored))
@@ -86,7 +78,9 @@ void Runner::expectLibrary(int lib, const Rows& before, const Rows& expected, bo
         if (appendOnly) return b.size() >= a.size() && std::equal(a.begin(), a.end(), b.begin());
         return a == b;
     };
-    if (toldFailure()) {
+    // A file that could not be read may have been written just before.
+    const bool notSaved = std::any_of(w_.shown().begin(), w_.shown().end(), isNotSaved);
+    if (notSaved || (toldFailure() && *stored == before)) {
         if (*stored != before) problem("a failure was reported, yet the " + name + " library changed to " + show(*stored));
     } else if (!same(expected, *stored)) {
         problem("the " + name + " library holds " + show(*stored) + "; the user was told " + show(expected));
@@ -155,10 +149,14 @@ void Runner::checkEarlierAccounts() {
         for (const std::string& path : files) {
             auto store = storage::RecordStore::open(path, storage::accessPassword());
             if (!store || store->recordCount() == 0 || !storage::hasAccountFields(*store)) continue;
-            const storage::LoginMatch match = storage::checkLogin(storage::readDataHeader(*store).passwordCheck, e.password);
-            if (!match.matches) continue;
-            const storage::DataKey key = storage::unwrapLoginKey(*store, match);
-            if (key.present()) keys.push_back(key);
+            // Backups follow the account's password changes.
+            const std::string check = storage::readDataHeader(*store).passwordCheck;
+            for (const std::string& p : passwordsEver_) {
+                const storage::LoginMatch match = storage::checkLogin(check, p);
+                if (!match.matches) continue;
+                const storage::DataKey key = storage::unwrapLoginKey(*store, match);
+                if (key.present()) keys.push_back(key);
+            }
         }
         for (int lib : {kCustom, kPassword}) {
             if (contains(e.libraries[lib], Rows{})) continue;
@@ -186,6 +184,7 @@ void Runner::verify() {
 
     w_.kill();
     w_.clearShown();
+    w_.journal().begin();
     w_.answerWith(0xFFFFFFFFu);
     w_.program().start();
     std::vector<Rows> expected[2] = {model_.libraries[kCustom].now, model_.libraries[kPassword].now};

@@ -30,6 +30,14 @@ private:
     void signInOrRegister(const Step& s);
     void registerAccount(const Step& s);
     void signIn(const Step& s);
+    // The account the folder no longer shows: its password library must stay
+    // reachable by hand.
+    void putAccountAside();
+    // What the questions at LoginWindow's opening did: restores taken, a
+    // missing file made anew, an account no longer there.
+    void takeRestores();
+    // A message that the step's faults or the user's own choice explain.
+    bool excused(const Step& s, const World::Shown& m);
     void addEntry(const Step& s);
     void updateEntry(const Step& s);
     void deleteEntries(const Step& s);
@@ -71,6 +79,11 @@ private:
     void problem(const std::string& what);
     std::string fresh(const char* prefix);
     void showLibrary(int lib);
+    // The library's state before an action: the one the list shows, where a
+    // crash left several possible.
+    Rows settledBefore(int lib);
+    // The library's file read with MainWindow's key; nullopt when it does not open.
+    std::optional<Rows> storedEntries(int lib);
     // The lists as MainWindow shows them after a sign-in or a start that
     // signed in: each must be one of the states of the model.
     void settleLibraries(const std::vector<Rows> expected[2], const char* when);

@@ -1,5 +1,6 @@
 // Steps drawn, played with their faults, replayed and cut down.
 #include <cstdio>
+#include <cstdlib>
 
 #include "runner.h"
 #include "support/ui_fixture.h"
@@ -117,6 +118,8 @@ void Runner::play(const Step& s) {
     w_.journal().begin();
     if (s.ioError) w_.journal().failAt(static_cast<int>(s.ioError));
     perform(s);
+    w_.journal().failAt(0);
+    if (w_.loginOpen() && s.act != Act::SignIn) takeRestores();
     if (trace_) {
         std::printf("  %s\n", describe(s).c_str());
         for (const World::Shown& m : w_.shown())
@@ -128,7 +131,12 @@ void Runner::play(const Step& s) {
         // was told nothing for sure.
         ++stats_.crashes;
         const int k = static_cast<int>((s.crash - 1) % static_cast<std::uint32_t>(steps)) + 1;
-        if (trace_) std::printf("      crash before %s%s\n", w_.journal().describe(k).c_str(), s.powerCut ? ", power cut" : "");
+        if (trace_) {
+            std::printf("      crash before step %d of %d: %s%s\n", k, steps, w_.journal().describe(k).c_str(),
+                        s.powerCut ? ", power cut" : "");
+            if (std::getenv("VORDA_SIM_STEPS"))
+                for (int i = 1; i <= steps; ++i) std::printf("        %3d %s\n", i, w_.journal().describe(i).c_str());
+        }
         w_.kill();
         w_.disk().restore(*snapshot);
         w_.journal().replayBefore(k);
@@ -164,13 +172,29 @@ std::optional<Failure> runSequence(std::vector<Step>& script, std::mt19937_64* r
     return std::nullopt;
 }
 
+namespace {
+
+// Cut down, a script must still fail the same way.
+std::string kindOf(const std::string& what) { return what.substr(0, what.find_first_of("0123456789([:\"")); }
+
+}  // namespace
+
 std::vector<Step> shrink(std::vector<Step> script, Stats& stats) {
+    std::vector<Step> whole = script;
+    const auto first = runSequence(whole, nullptr, static_cast<int>(whole.size()), stats, false);
+    if (!first) return script;
+    const std::string kind = kindOf(first->what);
+    auto fails = [&](std::vector<Step>& trial) -> std::optional<Failure> {
+        auto f = runSequence(trial, nullptr, static_cast<int>(trial.size()), stats, false);
+        if (f && kindOf(f->what) == kind) return f;
+        return std::nullopt;
+    };
     // Whole chunks first, then single steps, while the script still fails.
     for (std::size_t chunk = script.size() / 2; chunk >= 1; chunk /= 2) {
         for (std::size_t at = 0; at + chunk <= script.size();) {
             std::vector<Step> shorter(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(at));
             shorter.insert(shorter.end(), script.begin() + static_cast<std::ptrdiff_t>(at + chunk), script.end());
-            if (const auto f = runSequence(shorter, nullptr, static_cast<int>(shorter.size()), stats, false)) {
+            if (const auto f = fails(shorter)) {
                 shorter.resize(static_cast<std::size_t>(f->step) + 1);
                 script = std::move(shorter);
             } else {
@@ -187,7 +211,7 @@ std::vector<Step> shrink(std::vector<Step> script, Stats& stats) {
             clear(s);
             std::vector<Step> trial = script;
             if (kept.crash == s.crash && kept.ioError == s.ioError && kept.powerCut == s.powerCut) continue;
-            if (!runSequence(trial, nullptr, static_cast<int>(trial.size()), stats, false)) s = kept;
+            if (!fails(trial)) s = kept;
         }
     }
     return script;

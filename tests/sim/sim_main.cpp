@@ -1,7 +1,7 @@
 // vorda_sim: the program's flows in sequence under faults.
 //
 //   vorda_sim --seconds=60            fixed seeds 1..20, then fresh ones until the time is up
-//   vorda_sim --seed=1234 [--trace]   one sequence again, step by step
+//   vorda_sim --seed=1234 [--trace]   one sequence again; --trace tells its cut-down script step by step
 //   vorda_sim --steps=80              steps in each sequence
 //
 // A failing sequence is printed with its seed, cut down to a short script and
@@ -37,8 +37,7 @@ void printScript(const std::vector<Step>& script) {
 bool runSeed(std::uint64_t seed, int steps, Stats& stats, bool trace) {
     std::mt19937_64 rng(seed);
     std::vector<Step> script;
-    if (trace) std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
-    const auto failure = runSequence(script, &rng, steps, stats, trace);
+    const auto failure = runSequence(script, &rng, steps, stats, false);
     if (!failure) return true;
     std::printf("FAILED: seed %llu, after step %d: %s\n", static_cast<unsigned long long>(seed), failure->step,
                 failure->what.c_str());
@@ -51,6 +50,11 @@ bool runSeed(std::uint64_t seed, int steps, Stats& stats, bool trace) {
                 static_cast<unsigned long long>(seed));
     printScript(shorter);
     if (again) std::printf("  which fails with: %s\n", again->what.c_str());
+    if (trace) {
+        std::printf("the cut-down script, step by step:\n");
+        replay = shorter;
+        runSequence(replay, nullptr, static_cast<int>(replay.size()), scratch, true);
+    }
     return false;
 }
 
@@ -70,7 +74,7 @@ int main(int argc, char** argv) {
             std::mt19937_64 rng(seed);
             std::vector<Step> script;
             if (const auto f = runSequence(script, &rng, steps, stats, false)) {
-                std::string kind = f->what.substr(0, f->what.find_first_of("0123456789([:"));
+                std::string kind = f->what.substr(0, f->what.find_first_of("0123456789([:\""));
                 auto& k = kinds[kind];
                 if (k.first++ == 0) k.second = seed;
             }

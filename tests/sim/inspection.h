@@ -1,0 +1,24 @@
+#pragma once
+#include "world.h"
+
+namespace vorda::sim {
+
+// Looks at the disk as it is and leaves it so: the opens of a look take
+// locks, which leave lock files behind, and must not count as the program's
+// steps.
+class Inspection {
+public:
+    explicit Inspection(World& w) : w_(w), before_(w.disk().snapshot()) { platform::setFileSystem(&w.disk()); }
+    ~Inspection() {
+        w_.disk().restore(*before_);
+        platform::setFileSystem(&w_.journal());
+    }
+    Inspection(const Inspection&) = delete;
+    Inspection& operator=(const Inspection&) = delete;
+
+private:
+    World& w_;
+    std::shared_ptr<const testing::MemoryFileSystem::Snapshot> before_;
+};
+
+}  // namespace vorda::sim
