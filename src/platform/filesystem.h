@@ -68,6 +68,9 @@ public:
     virtual bool createDirectory(const std::string&) { return false; }
     // The names of the files directly in a directory; empty when it is missing.
     virtual std::vector<std::string> list(const std::string&) { return {}; }
+    // Makes the names in a directory durable: links made and files removed
+    // there survive a power cut once this returns (replace does it by itself).
+    virtual void syncDirectory(const std::string&) {}
 };
 
 // The file system in use: the real one unless a test installed another.

@@ -1,6 +1,10 @@
 #include "signin/account.h"
 
+#include <algorithm>
+
+#include "platform/filesystem.h"
 #include "platform/user_protection.h"
+#include "storage/backups.h"
 #include "storage/header_records.h"
 #include "storage/login_verifier.h"
 #include "storage/record_store.h"
@@ -45,7 +49,46 @@ void sealDataEx(const DataKey& key) {
     if (store && !store->entriesSealed() && store->sealEntries(key)) store->close();
 }
 
+// The data key that a sealed backup of data.edb keeps wrapped under this
+// password; none when no backup's verifier takes it.
+DataKey keptKey(const std::string& password) {
+    constexpr int kMostTried = 3;  // each verifier costs one slow derivation
+    std::vector<std::string> tried;
+    for (const storage::Backup& b : storage::backupsOf(storage::runDirectory() + "\\" + storage::kDataFile)) {
+        DataKey key;
+        {
+            auto backup = RecordStore::open(b.path, storage::accessPassword());
+            if (!backup || !backup->entriesSealed() || backup->recordCount() == 0 || !storage::hasAccountFields(*backup))
+                continue;
+            const std::string check = storage::readDataHeader(*backup).passwordCheck;
+            if (std::find(tried.begin(), tried.end(), check) != tried.end()) continue;
+            if (static_cast<int>(tried.size()) == kMostTried) break;
+            tried.push_back(check);
+            key = storage::unwrapLoginKey(*backup, storage::checkLogin(check, password));
+        }
+        platform::fileSystem().remove(b.path + ".lock");
+        if (key.present()) return key;
+    }
+    return {};
+}
+
+// Before files are sealed under key: whatever is sealed under another key
+// goes aside for the account it belongs to, and a dataex.edb that went with
+// it is made anew for this one.
+bool setEarlierKeysApart(const DataKey& key) {
+    const auto folder = storage::putAsideOtherKeys(key);
+    if (!folder) return false;
+    if (!folder->empty() && !platform::fileSystem().exists(storage::runDirectory() + "\\" + storage::kDataExFile))
+        return storage::createDataExStoreWithHeader();
+    return true;
+}
+
 }  // namespace
+
+void finishInterruptedWork() {
+    storage::finishPendingWork(storage::kDataFile);
+    storage::finishPendingWork(storage::kDataExFile);
+}
 
 StoredAccount readAccount() {
     StoredAccount account;
@@ -65,6 +108,19 @@ Account registerAccount(const std::string& markedName, const std::string& passwo
     const storage::NewLogin login = storage::makeLogin(password);
     DataKey key = DataKey::generate();
     if (login.verifier.empty() || !key.present()) {
+        account.result = AccountResult::NotSaved;
+        return account;
+    }
+    {
+        auto probe = storage::openStore(storage::kDataFile, DataKey());
+        if (!probe) return account;
+        if (probe->recordCount() != 0) {
+            account.result = AccountResult::AccountExists;
+            return account;
+        }
+    }
+    // What an earlier account sealed stays readable by its password, apart.
+    if (!setEarlierKeysApart(key)) {
         account.result = AccountResult::NotSaved;
         return account;
     }
@@ -123,8 +179,12 @@ Account signIn(const std::string& userName, const std::string& password, bool au
             header.passwordCheck = login.verifier;
             wrapKey = &login.wrapKey;
         }
-        key = DataKey::generate();
-        built = !header.passwordCheck.empty() && storage::updateDataHeader(*store, header) &&
+        // A key this password sealed before (the files of a data.edb put
+        // back by hand) is taken up again; else a new one, everything of
+        // another key put aside first.
+        key = keptKey(password);
+        if (!key.present()) key = DataKey::generate();
+        built = setEarlierKeysApart(key) && !header.passwordCheck.empty() && storage::updateDataHeader(*store, header) &&
                 store->sealEntries(key) && storage::storeLoginKey(*store, key, *wrapKey);
     }
     built = storeMarkedName(*store, marked, built ? key : DataKey()) && built;

@@ -41,9 +41,15 @@ struct StoredAccount {
 };
 StoredAccount readAccount();
 
+// What a crash left undone of a commit's work for the backups (aligning
+// them, the copy that keeps the key in two places), done now.
+void finishInterruptedWork();
+
 // Appends the header record with the marked name and a verifier of password
 // to a data.edb without records, so there is never a second header record,
-// and seals both files under a new data key.
+// and seals both files under a new data key. Whatever is sealed under an
+// earlier key is put aside first (storage::putAsideOtherKeys), never
+// rewritten; the new account starts with a fresh dataex.edb then.
 Account registerAccount(const std::string& markedName, const std::string& password);
 
 // Signs in when the name equals the stored one and the stored verifier takes

@@ -76,6 +76,7 @@ void prepareLoginWindow(LoginState& s) {
     Backend& b = w.window.backend();
     s.program->applySkin(2);
 
+    finishInterruptedWork();
     // Before anything else reads them, each store file that will not open
     // may come back from a backup.
     if (!fileExists(storage::kDataFile)) offerRecovery(b, storage::kDataFile);

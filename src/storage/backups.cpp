@@ -5,6 +5,7 @@
 #include <set>
 
 #include "storage/record_store.h"
+#include "storage/header_records.h"
 #include "storage/store_files.h"
 
 namespace vorda::storage {
@@ -100,7 +101,27 @@ std::string keepBackup(const std::string& storePath) {
     const std::string base = folder + "\\" + split(storePath).second + "." + stamp(platform::localTime());
     std::string path = base + std::string(kBackupSuffix);
     for (int n = 2; fs.exists(path) && n < 100; ++n) path = base + "-" + std::to_string(n) + std::string(kBackupSuffix);
-    if (fs.hardLink(storePath, path)) return path;
+    if (fs.hardLink(storePath, path)) {
+        // A link is only a name: without this a power cut may take it back.
+        fs.syncDirectory(folder);
+        return path;
+    }
+    return copyAs(storePath, path);
+}
+
+std::string keepCopy(const std::string& storePath) {
+    platform::FileSystem& fs = platform::fileSystem();
+    if (!fs.exists(storePath)) return {};
+    const std::string folder = backupFolder(storePath);
+    if (!fs.createDirectory(folder)) return {};
+    const std::string base = folder + "\\" + split(storePath).second + "." + stamp(platform::localTime());
+    std::string path = base + std::string(kBackupSuffix);
+    for (int n = 2; fs.exists(path) && n < 100; ++n) path = base + "-" + std::to_string(n) + std::string(kBackupSuffix);
+    return copyAs(storePath, path);
+}
+
+std::string copyAs(const std::string& storePath, const std::string& path) {
+    platform::FileSystem& fs = platform::fileSystem();
     std::string bytes;
     if (!fs.readAll(storePath, bytes)) return {};
     // Under a name no listing takes for a backup until it is whole.
@@ -114,10 +135,27 @@ void pruneBackups(const std::string& storePath) {
     platform::FileSystem& fs = platform::fileSystem();
     const std::string folder = backupFolder(storePath);
     const std::string prefix = split(storePath).second + ".";
-    for (const Backup& b : backupsToPrune(backupsOf(storePath))) fs.remove(b.path);
+    bool removed = false;
+    for (const Backup& b : backupsToPrune(backupsOf(storePath))) removed = fs.remove(b.path) || removed;
     for (const std::string& name : fs.list(folder))
         if (name.starts_with(prefix) && name.ends_with(kCopySuffix)) fs.remove(folder + "\\" + name);
+    // A pruned backup that came back after a power cut would have missed
+    // the alignment that follows.
+    if (removed) fs.syncDirectory(folder);
 }
+
+std::string pendingMarker(const std::string& storePath) {
+    return backupFolder(storePath) + "\\" + split(storePath).second + ".pending";
+}
+
+bool markPending(const std::string& storePath) {
+    platform::FileSystem& fs = platform::fileSystem();
+    return fs.createDirectory(backupFolder(storePath)) && fs.writeAll(pendingMarker(storePath), "");
+}
+
+bool isPending(const std::string& storePath) { return platform::fileSystem().exists(pendingMarker(storePath)); }
+
+void clearPending(const std::string& storePath) { platform::fileSystem().remove(pendingMarker(storePath)); }
 
 StoreCondition storeCondition(const std::string& fileName) {
     platform::FileSystem& fs = platform::fileSystem();
@@ -169,6 +207,59 @@ std::string shownTime(const platform::LocalTime& t) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
     return buf;
+}
+
+void finishPendingWork(const std::string& fileName) {
+    if (!isPending(runDirectory() + "\\" + fileName)) return;
+    if (auto store = openStore(fileName, DataKey())) store->finishPendingWork();
+}
+
+namespace {
+
+// Sealed, and under which key: nullopt for a file that does not open or
+// keeps its entries under the access password alone.
+std::optional<std::string> sealedUnder(const std::string& path) {
+    auto store = RecordStore::open(path, accessPassword());
+    if (!store || !store->entriesSealed()) return std::nullopt;
+    return store->keySlot(KeySlot::KeyId);
+}
+
+}  // namespace
+
+std::string sealingKeyId(const std::string& path) {
+    const auto id = sealedUnder(path);
+    platform::fileSystem().remove(path + ".lock");
+    return id.value_or(std::string());
+}
+
+std::optional<std::string> putAsideOtherKeys(const DataKey& keep) {
+    platform::FileSystem& fs = platform::fileSystem();
+    const std::string keepId = keep.id();
+    // A file from before keys had names is of this key when the key opens it.
+    auto ofKeep = [&](const std::string& p, const std::string& id) {
+        if (!id.empty() || !keep.present()) return id == keepId && !id.empty();
+        const bool opens = RecordStore::open(p, accessPassword(), keep).has_value();
+        fs.remove(p + ".lock");
+        return opens;
+    };
+    std::vector<std::string> moving;
+    for (const char* file : {kDataFile, kDataExFile}) {
+        const std::string path = runDirectory() + "\\" + file;
+        std::vector<std::string> candidates{path};
+        for (const Backup& b : backupsOf(path)) candidates.push_back(b.path);
+        for (const std::string& p : candidates) {
+            const auto id = sealedUnder(p);
+            if (p != path) fs.remove(p + ".lock");
+            if (id && !ofKeep(p, *id)) moving.push_back(p);
+        }
+    }
+    if (moving.empty()) return std::string();
+    const std::string backups = backupFolder(runDirectory() + "\\" + kDataFile);
+    const std::string folder = backups + "\\earlier-account-" + stamp(platform::localTime());
+    if (!fs.createDirectory(backups) || !fs.createDirectory(folder)) return std::nullopt;
+    for (const std::string& p : moving)
+        if (fs.replace(p, folder + "\\" + split(p).second) != platform::ReplaceResult::Done) return std::nullopt;
+    return folder;
 }
 
 }  // namespace vorda::storage

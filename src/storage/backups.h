@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/filesystem.h"
+#include "storage/data_key.h"
 
 namespace vorda::storage {
 
@@ -37,8 +38,23 @@ std::vector<Backup> backupsToPrune(std::vector<Backup> backups);
 // Keeps the file at storePath as a backup; the backup's path, or empty when
 // there is no file or it could not be kept.
 std::string keepBackup(const std::string& storePath);
+// Keeps a real copy (never a second name) of the file at storePath as a
+// backup: the file as it is now, so that what opens its entries is kept in
+// two places whatever becomes of the file. The copy's path, or empty.
+std::string keepCopy(const std::string& storePath);
+// Writes the file at storePath as a backup at path: a copy under a
+// temporary name, then renamed. The path, or empty.
+std::string copyAs(const std::string& storePath, const std::string& path);
 // Removes what the rule does not keep, and copies a crash left unfinished.
 void pruneBackups(const std::string& storePath);
+
+// Work a commit leaves for the backups (aligning them, the copy above) is
+// marked before the commit and unmarked when done: a crash in between
+// leaves the mark, and the next start finishes the work.
+//   backup\<file>.pending
+bool markPending(const std::string& storePath);
+bool isPending(const std::string& storePath);
+void clearPending(const std::string& storePath);
 
 // "2026-12-13 03:15:02", as the user is told the time of a backup.
 std::string shownTime(const platform::LocalTime& t);
@@ -58,5 +74,23 @@ std::optional<Backup> newestUsableBackup(const std::string& fileName);
 // first kept aside in the backup folder (".damaged"), never deleted. False,
 // with the file as it was, when that cannot be done.
 bool restoreBackup(const std::string& fileName, const Backup& backup);
+
+// Finishes what a crash left of a commit's work for the backups of one of
+// the program's store files.
+void finishPendingWork(const std::string& fileName);
+
+// An account's entries are sealed under its data key; a new key (a new
+// account, or the first seal of older files) must leave everything of an
+// earlier key readable by that key's password. So every store file and
+// backup sealed under a key other than keep moves, as it is, into a folder
+// of its own:
+//   backup\earlier-account-<YYYYMMDD>-<HHMMSS>-<mmm>\dataex.edb, data.edb.<time>.bak, ...
+// from where the README tells how to bring that account back by hand. The
+// folder's path, empty when nothing had to move; nullopt when a file could
+// not be moved (nothing is rewritten either way).
+std::optional<std::string> putAsideOtherKeys(const DataKey& keep);
+// The key of a sealed file, by the name it records; empty for a file that
+// does not open, is not sealed, or is from before keys had names.
+std::string sealingKeyId(const std::string& path);
 
 }  // namespace vorda::storage

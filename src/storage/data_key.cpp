@@ -32,6 +32,21 @@ DataKey DataKey::fromBytes(std::string_view raw) {
     return k;
 }
 
+std::string DataKey::id() const {
+    if (!present_ || !crypto::ready()) return {};
+    constexpr std::string_view kIdLabel = "vorda key id";
+    constexpr std::size_t kIdSize = 16;
+    gcry_md_hd_t mac = nullptr;
+    std::string out;
+    if (gcry_md_open(&mac, GCRY_MD_SHA256, GCRY_MD_FLAG_HMAC) == 0 && gcry_md_setkey(mac, key_.data(), key_.size()) == 0) {
+        gcry_md_write(mac, kIdLabel.data(), kIdLabel.size());
+        if (const unsigned char* digest = gcry_md_read(mac, GCRY_MD_SHA256))
+            out.assign(reinterpret_cast<const char*>(digest), kIdSize);
+    }
+    if (mac) gcry_md_close(mac);
+    return out;
+}
+
 DataKey::~DataKey() {
     crypto::wipe(key_.data(), key_.size());
 }

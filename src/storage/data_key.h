@@ -25,6 +25,10 @@ public:
     ~DataKey();
 
     bool present() const { return present_; }
+    // Names the key without revealing it (an HMAC under it): a sealed file
+    // records which key seals it, so that nothing ever takes a file of one
+    // key for one of another. Empty without a key.
+    std::string id() const;
     const crypto::Key& bytes() const { return key_; }
     std::string_view raw() const { return {reinterpret_cast<const char*>(key_.data()), key_.size()}; }
 

@@ -449,48 +449,102 @@ bool RecordStore::setPassword(const std::string& password) {
     return true;
 }
 
+namespace {
+
+std::string slotBytes(const std::vector<format::KeySlot>& slots, KeySlot slot) {
+    for (const format::KeySlot& s : slots)
+        if (s.kind == static_cast<std::uint8_t>(slot)) return s.bytes;
+    return {};
+}
+
+}  // namespace
+
 bool RecordStore::close() {
     if (!open_) return true;
+    if (open_->dirty && open_->dataKey.present()) {
+        const std::string id = open_->dataKey.id();
+        if (!id.empty()) setKeySlot(KeySlot::KeyId, id);
+    }
     const std::unique_ptr<Open> store = std::move(open_);
     if (!store->dirty) return true;
     // Opened in a read-only folder: the file stays as it is.
     if (store->lock->readOnly()) return false;
-    if (!commit(store->path, Commit{store->content, store->password, store->salt, store->iterations,
-                                    &store->dataKey, store->sealedEntries, &store->slots, store->keepBackups}))
-        return false;
     const bool sealing = store->dataKey.present() && !store->sealedOnDisk;
-    if (store->keepBackups && (store->slotsChanged || sealing)) alignBackups(*store);
+    // What opens the entries changes: every backup is to follow, and a copy
+    // of the new file goes beside them. Marked first, so that a crash before
+    // the end leaves the work for the next start.
+    const bool aftercare = store->keepBackups && (store->slotsChanged || sealing);
+    if (aftercare && !markPending(store->path)) return false;
+    if (!commit(store->path, Commit{store->content, store->password, store->salt, store->iterations,
+                                    &store->dataKey, store->sealedEntries, &store->slots, store->keepBackups})) {
+        if (aftercare) clearPending(store->path);
+        return false;
+    }
+    if (aftercare) finishAftercare(*store);
     return true;
 }
 
-void RecordStore::alignBackups(const Open& store) {
+void RecordStore::finishAftercare(const Open& store) {
+    // Unmarked only when all of it is done; else the next start tries again.
+    const bool aligned = alignBackups(store);
+    if (!keepCopy(store.path).empty() && aligned) clearPending(store.path);
+}
+
+bool RecordStore::finishPendingWork() {
+    if (!open_ || !open_->keepBackups || !isPending(open_->path)) return false;
+    finishAftercare(*open_);
+    return true;
+}
+
+bool RecordStore::alignBackups(const Open& store) {
     platform::FileSystem& fs = platform::fileSystem();
+    bool done = true;
     const bool sealed = store.dataKey.present() || !store.sealedEntries.empty();
+    const std::string id = store.dataKey.present() ? store.dataKey.id() : slotBytes(store.slots, KeySlot::KeyId);
+    bool removed = false;
     for (const Backup& b : backupsOf(store.path)) {
         {
             auto backup = RecordStore::open(b.path, store.password);
             if (!backup) continue;
-            Open& old = *backup->open_;
+            Open* old = backup->open_.get();
             // An older layout shows its entries to the access password alone.
-            if (!old.sealedOnDisk) {
+            if (!old->sealedOnDisk) {
                 backup.reset();
-                fs.remove(b.path);
+                const bool gone = fs.remove(b.path);
+                removed = removed || gone;
+                done = done && gone;
             } else if (sealed) {
-                old.slots = store.slots;
-                old.dirty = true;
-                if (old.recordCount() > 0 && store.recordCount() > 0) {
-                    for (const std::string& name : store.sharedFields) {
-                        const int from = store.fieldIndex(name), to = old.fieldIndex(name);
-                        if (from < 0 || to < 0) continue;
-                        backup->first();
-                        backup->write(to, store.content.cells[static_cast<std::size_t>(from)].view());
-                    }
+                // Only a backup of the same key follows; one of another key
+                // belongs to another account and is never touched.
+                const std::string oldId = slotBytes(old->slots, KeySlot::KeyId);
+                if (oldId.empty() && store.dataKey.present()) {
+                    // From before keys had names: the key tells by opening it.
+                    backup.reset();
+                    fs.remove(b.path + ".lock");
+                    backup = RecordStore::open(b.path, store.password, store.dataKey);
+                    old = backup ? backup->open_.get() : nullptr;
+                } else if (oldId.empty() || oldId != id) {
+                    old = nullptr;
                 }
-                backup->close();
+                if (old) {
+                    old->slots = store.slots;
+                    old->dirty = true;
+                    if (old->recordCount() > 0 && store.recordCount() > 0) {
+                        for (const std::string& name : store.sharedFields) {
+                            const int from = store.fieldIndex(name), to = old->fieldIndex(name);
+                            if (from < 0 || to < 0) continue;
+                            backup->first();
+                            backup->write(to, store.content.cells[static_cast<std::size_t>(from)].view());
+                        }
+                    }
+                    done = backup->close() && done;
+                }
             }
         }
         fs.remove(b.path + ".lock");
     }
+    if (removed) fs.syncDirectory(backupFolder(store.path));
+    return done;
 }
 
 bool RecordStore::wouldOpen(const std::string& path, const std::optional<std::string>& password) {

@@ -34,6 +34,7 @@ enum class FieldKind : std::uint8_t { Text = 1 };
 enum class KeySlot : std::uint8_t {
     LoginPassword = 1,  // under the key from the login password
     WindowsUser = 2,    // protected for the Windows user, for automatic sign-in
+    KeyId = 3,          // which data key seals the entries (DataKey::id), in both files
 };
 
 struct FieldDefinition {
@@ -93,10 +94,14 @@ public:
     // Each commit from now on keeps the file it replaces in the backup folder
     // (backups.h); a backup that cannot be kept does not fail the commit.
     // Backups open only as the store does: a commit that changes the key
-    // slots gives every backup the same slots and the same texts of these
-    // fields of record 1, and one that seals the entries removes the backups
-    // of the older layout.
+    // slots gives every backup of the same data key the same slots and the
+    // same texts of these fields of record 1, and one that seals the entries
+    // removes the backups of the older layout. Backups of another key are
+    // never touched. Such a commit also keeps a copy of the new file.
     void keepBackups(std::vector<std::string> sharedFields = {});
+    // Finishes what a commit of this file left for its backups when a crash
+    // cut it short (backups.h: the pending mark). True when there was some.
+    bool finishPendingWork();
 
     std::vector<FieldDefinition> fields() const;
     // Tells the commits of the file apart: two opens give the same text only
@@ -128,7 +133,9 @@ public:
 
 private:
     explicit RecordStore(std::unique_ptr<Open> open);
-    static void alignBackups(const Open& store);
+    // True when every backup of the key now opens as the store does.
+    static bool alignBackups(const Open& store);
+    static void finishAftercare(const Open& store);
     std::unique_ptr<Open> open_;
 };
 

@@ -1,5 +1,6 @@
 // What must hold after every step, and after every stop of the program.
 #include <algorithm>
+#include <cstdio>
 
 #include "libraries/library.h"
 #include "inspection.h"
@@ -228,6 +229,11 @@ void Runner::verify() {
         problem("a restart said \"" + testing::u8(m.text) + "\"");
     }
     if (w_.mainOpen()) checkChangedPasswords();
+    if (trace_) {
+        std::printf("      restart to check:%s\n", w_.mainOpen() ? " signed in" : "");
+        for (const World::Shown& m : w_.shown())
+            std::printf("        says %s%s\n", testing::u8(m.text).c_str(), m.answeredYes ? " (yes)" : "");
+    }
 
     w_.kill();
     w_.clearShown();

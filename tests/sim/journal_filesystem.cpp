@@ -85,4 +85,10 @@ std::vector<std::string> JournalFileSystem::list(const std::string& directory) {
     return disk_.list(directory);
 }
 
+void JournalFileSystem::syncDirectory(const std::string& directory) {
+    if (step("syncDirectory " + directory, [directory](testing::MemoryFileSystem& d) { d.syncDirectory(directory); }))
+        return;
+    disk_.syncDirectory(directory);
+}
+
 }  // namespace vorda::sim

@@ -33,6 +33,11 @@ std::vector<Rows> LibraryModel::before(std::int64_t t) const {
     std::vector<Rows> out{Rows{}};
     for (const auto& [from, states] : timeline)
         if (from < t) out = states;
+    // A copy kept beside the backups holds the file as that commit left it.
+    for (const auto& [from, states] : timeline)
+        if (from == t)
+            for (const Rows& r : states)
+                if (!contains(out, r)) out.push_back(r);
     return out;
 }
 

@@ -27,7 +27,8 @@ struct LibraryModel {
     std::vector<std::pair<std::int64_t, std::vector<Rows>>> timeline{{0, {Rows{}}}};
 
     void set(std::vector<Rows> states, std::int64_t time);
-    // The states the file had just before time t (a backup replaced then).
+    // The states the file had just before time t (a backup replaced then),
+    // or right after it (a copy kept then).
     std::vector<Rows> before(std::int64_t t) const;
 };
 

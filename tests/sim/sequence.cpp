@@ -126,6 +126,8 @@ void Runner::play(const Step& s) {
             std::printf("      says %s%s\n", testing::u8(m.text).c_str(), m.answeredYes ? " (yes)" : "");
     }
     const int steps = w_.journal().steps();
+    if (trace_ && std::getenv("VORDA_SIM_ALL_STEPS"))
+        for (int i = 1; i <= steps; ++i) std::printf("        %3d %s\n", i, w_.journal().describe(i).c_str());
     if (user && s.crash && steps > 0) {
         // Killed before step k: the disk as the crash left it, and the user
         // was told nothing for sure.

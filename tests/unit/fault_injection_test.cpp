@@ -238,8 +238,10 @@ const Step clickSignIn = [](T& t) { t.ui.click(t.login().初始登录.id()); };
 // finishes it.
 std::vector<std::pair<std::string, std::string>> quietCommit(const std::string& file) {
     const std::string path = "{dir}\\" + file;
-    return {{"tryLock", path + ".lock"}, {"readAll", path}, {"writeAll", path + ".tmp"},
-            {"replace", path + ".tmp -> " + path}};
+    // A seal leaves work for the backups, marked before the commit.
+    return {{"tryLock", path + ".lock"},    {"readAll", path},
+            {"createDirectory", "{dir}\\backup"}, {"writeAll", "{dir}\\backup\\" + file + ".pending"},
+            {"writeAll", path + ".tmp"},      {"replace", path + ".tmp -> " + path}};
 }
 
 const Handler kHandlers[] = {

@@ -145,6 +145,8 @@ public:
         return ::mkdir(p.c_str(), 0700) == 0 || (errno == EEXIST && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
     }
 
+    void syncDirectory(const std::string& directory) override { vorda::platform::syncDirectory(nativePath(directory)); }
+
     std::vector<std::string> list(const std::string& directory) override {
         std::vector<std::string> names;
         DIR* d = ::opendir(nativePath(directory).c_str());

@@ -120,6 +120,16 @@ public:
         return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
     }
 
+    // NTFS takes a flush of a directory opened for backup as a flush of its
+    // entries; elsewhere it fails, and the journal is all there is.
+    void syncDirectory(const std::string& directory) override {
+        HANDLE h = CreateFileW(widePath(directory).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return;
+        FlushFileBuffers(h);
+        CloseHandle(h);
+    }
+
     std::vector<std::string> list(const std::string& directory) override {
         std::vector<std::string> names;
         WIN32_FIND_DATAW fd;

@@ -101,4 +101,9 @@ std::unique_ptr<platform::FileLock> FaultyFileSystem::tryLock(const std::string&
     return inner_.tryLock(path);
 }
 
+void FaultyFileSystem::syncDirectory(const std::string& directory) {
+    if (step("syncDirectory " + directory)) return;
+    inner_.syncDirectory(directory);
+}
+
 }  // namespace vorda::testing

@@ -62,6 +62,8 @@ void MemoryFileSystem::syncFolderOf(const std::string& path) {
         if (folderOf(p) == folder) durable_[p] = file;
 }
 
+void MemoryFileSystem::syncDirectory(const std::string& directory) { syncFolderOf(directory + "\\"); }
+
 void MemoryFileSystem::powerCut() {
     files_ = durable_;
     locks_->clear();
