@@ -66,8 +66,10 @@ public:
     virtual bool hardLink(const std::string&, const std::string&) { return false; }
     // True when the directory is there afterwards.
     virtual bool createDirectory(const std::string&) { return false; }
-    // The names of the files directly in a directory; empty when it is missing.
-    virtual std::vector<std::string> list(const std::string&) { return {}; }
+    // The names of the files directly in a directory; empty when it is
+    // missing, nothing when it cannot be read (a missing backup is no reason
+    // to wait, an unreadable folder is).
+    virtual std::optional<std::vector<std::string>> list(const std::string&) { return std::vector<std::string>(); }
     // Makes the names in a directory durable: links made and files removed
     // there survive a power cut once this returns (replace does it by itself).
     virtual void syncDirectory(const std::string&) {}

@@ -61,11 +61,15 @@ std::string backupFolder(const std::string& storePath) {
     return split(storePath).first + "\\backup";
 }
 
-std::vector<Backup> backupsOf(const std::string& storePath) {
+std::vector<Backup> backupsOf(const std::string& storePath) { return listBackups(storePath).value_or(std::vector<Backup>()); }
+
+std::optional<std::vector<Backup>> listBackups(const std::string& storePath) {
     const std::string folder = backupFolder(storePath);
     const std::string prefix = split(storePath).second + ".";
+    const auto names = platform::fileSystem().list(folder);
+    if (!names) return std::nullopt;
     std::vector<Backup> found;
-    for (const std::string& name : platform::fileSystem().list(folder)) {
+    for (const std::string& name : *names) {
         if (!name.starts_with(prefix) || !name.ends_with(kBackupSuffix)) continue;
         const std::string_view middle =
             std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - kBackupSuffix.size());
@@ -137,7 +141,7 @@ void pruneBackups(const std::string& storePath) {
     const std::string prefix = split(storePath).second + ".";
     bool removed = false;
     for (const Backup& b : backupsToPrune(backupsOf(storePath))) removed = fs.remove(b.path) || removed;
-    for (const std::string& name : fs.list(folder))
+    for (const std::string& name : fs.list(folder).value_or(std::vector<std::string>()))
         if (name.starts_with(prefix) && name.ends_with(kCopySuffix)) fs.remove(folder + "\\" + name);
     // A pruned backup that came back after a power cut would have missed
     // the alignment that follows.

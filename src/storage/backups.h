@@ -32,6 +32,8 @@ struct Backup {
 std::string backupFolder(const std::string& storePath);
 // The backups of the store at storePath, newest first.
 std::vector<Backup> backupsOf(const std::string& storePath);
+// The same, or nothing when the backup folder cannot be read.
+std::optional<std::vector<Backup>> listBackups(const std::string& storePath);
 // Of these backups (any order), the ones the rule above does not keep.
 std::vector<Backup> backupsToPrune(std::vector<Backup> backups);
 

@@ -502,10 +502,16 @@ bool RecordStore::alignBackups(const Open& store) {
     const bool sealed = store.dataKey.present() || !store.sealedEntries.empty();
     const std::string id = store.dataKey.present() ? store.dataKey.id() : slotBytes(store.slots, KeySlot::KeyId);
     bool removed = false;
-    for (const Backup& b : backupsOf(store.path)) {
+    const auto backups = listBackups(store.path);
+    if (!backups) return false;
+    for (const Backup& b : *backups) {
         {
             auto backup = RecordStore::open(b.path, store.password);
-            if (!backup) continue;
+            if (!backup) {
+                // Unreadable for now, or not one of ours: tried again next time.
+                done = false;
+                continue;
+            }
             Open* old = backup->open_.get();
             // An older layout shows its entries to the access password alone.
             if (!old->sealedOnDisk) {

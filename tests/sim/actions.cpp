@@ -122,8 +122,10 @@ void Runner::takeRestores() {
     if (w_.loginOpen() && w_.login().初始登录.text() == GB("注册") && model_.mayBeRegistered()) {
         // data.edb was not taken back: the account is put aside with what it
         // kept, and a new one may be registered.
+        // Not taken back: declined, or the restore failed and said so.
         const bool declined = std::any_of(w_.shown().begin(), w_.shown().end(), [](const World::Shown& m) {
-            return m.title == GB("恢复数据") && !m.answeredYes && m.text.find(storage::kDataExFile) == std::string::npos;
+            return (m.title == GB("恢复数据") && !m.answeredYes && m.text.find(storage::kDataExFile) == std::string::npos) ||
+                   m.text.starts_with(GB("无法从备份恢复数据文件 data.edb"));
         });
         const bool mayBeNone = std::any_of(model_.accounts.begin(), model_.accounts.end(),
                                            [](const Account& a) { return !a.registered; });

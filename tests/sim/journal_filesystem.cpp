@@ -80,8 +80,8 @@ bool JournalFileSystem::createDirectory(const std::string& path) {
     return disk_.createDirectory(path);
 }
 
-std::vector<std::string> JournalFileSystem::list(const std::string& directory) {
-    if (step("list " + directory)) return {};
+std::optional<std::vector<std::string>> JournalFileSystem::list(const std::string& directory) {
+    if (step("list " + directory)) return std::nullopt;
     return disk_.list(directory);
 }
 

@@ -35,7 +35,7 @@ public:
     std::unique_ptr<platform::FileLock> tryLock(const std::string& path) override;
     bool hardLink(const std::string& existing, const std::string& link) override;
     bool createDirectory(const std::string& path) override;
-    std::vector<std::string> list(const std::string& directory) override;
+    std::optional<std::vector<std::string>> list(const std::string& directory) override;
     void syncDirectory(const std::string& directory) override;
 
 private:

@@ -49,7 +49,7 @@ protected:
     }
     std::vector<std::string> damagedKept() {
         std::vector<std::string> names;
-        for (const std::string& name : dir.fs().list(path("backup")))
+        for (const std::string& name : dir.fs().list(path("backup")).value_or(std::vector<std::string>()))
             if (name.ends_with(".damaged")) names.push_back(name);
         return names;
     }

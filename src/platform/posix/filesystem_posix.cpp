@@ -147,10 +147,10 @@ public:
 
     void syncDirectory(const std::string& directory) override { vorda::platform::syncDirectory(nativePath(directory)); }
 
-    std::vector<std::string> list(const std::string& directory) override {
+    std::optional<std::vector<std::string>> list(const std::string& directory) override {
         std::vector<std::string> names;
         DIR* d = ::opendir(nativePath(directory).c_str());
-        if (!d) return names;
+        if (!d) return errno == ENOENT ? std::optional(names) : std::nullopt;
         while (const dirent* e = ::readdir(d)) {
             const std::string name = e->d_name;
             struct stat st{};

@@ -130,11 +130,15 @@ public:
         CloseHandle(h);
     }
 
-    std::vector<std::string> list(const std::string& directory) override {
+    std::optional<std::vector<std::string>> list(const std::string& directory) override {
         std::vector<std::string> names;
         WIN32_FIND_DATAW fd;
         HANDLE f = FindFirstFileW((widePath(directory) + L"\\*").c_str(), &fd);
-        if (f == INVALID_HANDLE_VALUE) return names;
+        if (f == INVALID_HANDLE_VALUE) {
+            const DWORD e = GetLastError();
+            if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return names;
+            return std::nullopt;
+        }
         do {
             if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
             const std::wstring w = fd.cFileName;

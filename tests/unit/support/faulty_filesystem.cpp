@@ -81,7 +81,7 @@ bool FaultyFileSystem::createDirectory(const std::string& path) {
     return inner_.createDirectory(path);
 }
 
-std::vector<std::string> FaultyFileSystem::list(const std::string& directory) {
+std::optional<std::vector<std::string>> FaultyFileSystem::list(const std::string& directory) {
     if (step("list " + directory)) return {};
     return inner_.list(directory);
 }

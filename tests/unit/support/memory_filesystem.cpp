@@ -114,7 +114,7 @@ bool MemoryFileSystem::createDirectory(const std::string& path) {
     return true;
 }
 
-std::vector<std::string> MemoryFileSystem::list(const std::string& directory) {
+std::optional<std::vector<std::string>> MemoryFileSystem::list(const std::string& directory) {
     std::vector<std::string> names;
     const std::string prefix = directory + "\\";
     for (const auto& [path, file] : files_)

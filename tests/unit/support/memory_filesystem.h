@@ -35,7 +35,7 @@ public:
     // Files are never changed in place, so a link is a copy here.
     bool hardLink(const std::string& existing, const std::string& link) override;
     bool createDirectory(const std::string& path) override;
-    std::vector<std::string> list(const std::string& directory) override;
+    std::optional<std::vector<std::string>> list(const std::string& directory) override;
     void syncDirectory(const std::string& directory) override;
     // A file system without hard links, as FAT on a USB stick.
     void setHardLinks(bool supported) { hardLinks_ = supported; }
