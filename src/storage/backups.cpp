@@ -135,6 +135,27 @@ std::optional<Backup> newestUsableBackup(const std::string& fileName) {
     return std::nullopt;
 }
 
+namespace {
+
+// A second name for the store file in the backup folder, or where the disk
+// has no links a copy: the file itself stays in place until a swap replaces
+// it. The name, empty when none could be made.
+std::string keepAside(const std::string& path) {
+    platform::FileSystem& fs = platform::fileSystem();
+    if (!fs.createDirectory(backupFolder(path))) return {};
+    const std::string aside =
+        backupFolder(path) + "\\" + split(path).second + "." + stamp(platform::localTime()) + ".damaged";
+    if (fs.hardLink(path, aside)) return aside;
+    std::string bytes;
+    if (!fs.readAll(path, bytes)) return {};
+    const std::string copy = aside + ".tmp";
+    if (fs.writeAll(copy, bytes) && fs.replace(copy, aside) == platform::ReplaceResult::Done) return aside;
+    fs.remove(copy);
+    return {};
+}
+
+}  // namespace
+
 bool restoreBackup(const std::string& fileName, const Backup& backup) {
     platform::FileSystem& fs = platform::fileSystem();
     const std::string path = runDirectory() + "\\" + fileName;
@@ -147,19 +168,18 @@ bool restoreBackup(const std::string& fileName, const Backup& backup) {
         fs.remove(temp);
         return false;
     }
+    std::string aside;
     if (fs.exists(path)) {
-        const std::string aside =
-            backupFolder(path) + "\\" + split(path).second + "." + stamp(platform::localTime()) + ".damaged";
-        // A second name keeps the store file in place until the swap; where
-        // there are no links, it moves aside and the swap follows at once.
-        if (!fs.createDirectory(backupFolder(path)) ||
-            (!fs.hardLink(path, aside) && fs.replace(path, aside) != platform::ReplaceResult::Done)) {
+        aside = keepAside(path);
+        if (aside.empty()) {
             fs.remove(temp);
             return false;
         }
     }
     if (fs.replace(temp, path) != platform::ReplaceResult::Done) {
         fs.remove(temp);
+        // The file never left its place: the second name is not needed.
+        if (!aside.empty()) fs.remove(aside);
         return false;
     }
     return true;

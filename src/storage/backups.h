@@ -56,7 +56,7 @@ StoreCondition storeCondition(const std::string& fileName);
 std::optional<Backup> newestUsableBackup(const std::string& fileName);
 // Puts the backup in place of the file in one atomic step. A file there is
 // first kept aside in the backup folder (".damaged"), never deleted. False,
-// with the file as it was, when that cannot be done.
+// with the file as it was and nothing kept aside, when that cannot be done.
 bool restoreBackup(const std::string& fileName, const Backup& backup);
 
 }  // namespace vorda::storage
