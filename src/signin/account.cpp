@@ -49,7 +49,9 @@ void sealDataEx(const DataKey& key) {
 
 StoredAccount readAccount() {
     StoredAccount account;
-    auto store = storage::openStore(storage::kDataFile, DataKey());
+    storage::OpenResult opened = storage::tryOpenStore(storage::kDataFile, DataKey());
+    auto& store = opened.store;
+    account.failure = opened.failure;
     if (!store) return account;
     account.opened = true;
     account.exists = store->recordCount() > 0;

@@ -9,6 +9,7 @@
 
 #include "storage/data_key.h"
 #include "storage/header_records.h"
+#include "storage/record_store.h"
 
 namespace vorda::signin {
 
@@ -34,6 +35,7 @@ struct Account {
 // What data.edb says about the account, read with the store closed again.
 struct StoredAccount {
     bool opened = false;  // data.edb could be opened
+    storage::OpenFailure failure = storage::OpenFailure::Missing;  // why not, when it could not
     bool exists = false;  // it has its header record
     storage::DataHeader header;
     bool sealed = false;  // its entries are sealed under a data key

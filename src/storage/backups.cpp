@@ -120,12 +120,24 @@ void pruneBackups(const std::string& storePath) {
 }
 
 StoreCondition storeCondition(const std::string& fileName) {
-    platform::FileSystem& fs = platform::fileSystem();
-    const std::string path = runDirectory() + "\\" + fileName;
-    if (!fs.exists(path)) return StoreCondition::Missing;
-    if (RecordStore::open(path, accessPassword())) return StoreCondition::Opens;
-    // Taken a moment ago by another instance, the lock says so.
-    if (!fs.tryLock(path + ".lock")) return StoreCondition::InUse;
+    const OpenResult opened = RecordStore::tryOpen(runDirectory() + "\\" + fileName, accessPassword());
+    return opened.store ? StoreCondition::Opens : conditionOf(opened.failure);
+}
+
+StoreCondition conditionOf(OpenFailure failure) {
+    switch (failure) {
+        case OpenFailure::Missing:
+            return StoreCondition::Missing;
+        case OpenFailure::InUse:
+            return StoreCondition::InUse;
+        case OpenFailure::ReadOnly:
+            return StoreCondition::ReadOnly;
+        case OpenFailure::Damaged:
+        // The access password is the program's own: a file it does not
+        // open is not one of ours as it stands.
+        case OpenFailure::WrongKey:
+            break;
+    }
     return StoreCondition::Damaged;
 }
 
@@ -183,6 +195,25 @@ bool restoreBackup(const std::string& fileName, const Backup& backup) {
         return false;
     }
     return true;
+}
+
+std::string replaceWithFresh(const std::string& fileName, bool (*create)()) {
+    platform::FileSystem& fs = platform::fileSystem();
+    const std::string path = runDirectory() + "\\" + fileName;
+    std::string aside;
+    {
+        // Held while the file is kept aside: no other instance is to write
+        // it meanwhile. The create takes the lock of its own.
+        const auto lock = fs.tryLock(path + ".lock");
+        if (!lock || lock->readOnly()) return {};
+        aside = keepAside(path);
+    }
+    if (aside.empty()) return {};
+    if (!create()) {
+        fs.remove(aside);
+        return {};
+    }
+    return aside;
 }
 
 std::string shownTime(const platform::LocalTime& t) {
