@@ -163,6 +163,12 @@ Automatic signInAutomatically(const StoredAccount& account) {
         automatic.result = AutomaticSignIn::Ready;
         return automatic;
     }
+    // No key comes from an older data.edb, and MainWindow never opens
+    // without one while entries are sealed.
+    if (auto dataEx = storage::openStore(storage::kDataExFile, DataKey()); dataEx && dataEx->entriesSealed()) {
+        automatic.result = AutomaticSignIn::NoKeyForSealed;
+        return automatic;
+    }
     automatic.result = AutomaticSignIn::Ready;
     if (storage::isLoginVerifier(header.passwordCheck) || header.passwordCheck.size() >= storage::kStoreFieldLength)
         return automatic;

@@ -60,6 +60,9 @@ Account signIn(const std::string& userName, const std::string& password, bool au
 enum class AutomaticSignIn {
     Ready,         // dataKey opens the stores (none for files of the older layout)
     NeedPassword,  // the Windows user's copy is missing or cannot be opened here
+    // data.edb is of the older layout, holding no key, while the entries of
+    // dataex.edb are sealed: MainWindow could neither read nor keep them.
+    NoKeyForSealed,
 };
 struct Automatic {
     AutomaticSignIn result = AutomaticSignIn::NeedPassword;

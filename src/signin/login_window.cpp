@@ -160,8 +160,11 @@ void prepareLoginWindow(LoginState& s) {
             if (automatic.result == AutomaticSignIn::Ready) {
                 signInNow = automatic.dataKey;
             } else {
-                // The files came from another computer or Windows account.
-                needPassword = needPasswordHere();
+                // The files came from another computer or Windows account,
+                // or data.edb from before the key beside a sealed dataex.edb.
+                needPassword = automatic.result == AutomaticSignIn::NeedPassword
+                                   ? needPasswordHere()
+                                   : GB("自动登录无法打开数据文件 dataex.edb 中已加密的条目，请输入密码登录。");
                 w.编辑框1.setText(account.header.userName());
                 w.选择框1.setChecked(true);
             }
