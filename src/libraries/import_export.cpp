@@ -115,19 +115,30 @@ void importLibrary(MainWindow& w) {
         if (!store) {
             shared::showCannotOpenStore(b, lib->storeFile);
             told = true;
+        } else if (shared::sealedWithoutKey(*store, w.dataKey)) {
+            store.reset();
+            shared::showSealedElsewhere(b, lib->storeFile);
+            told = true;
         } else {
             const std::vector<int> fields = dataFieldIndexes(*store, *lib);
+            // Without its header record the file is not a library store: the
+            // first line would take the header's place.
+            bool added = store->recordCount() >= 1;
             for (std::string_view line : splitLines(text)) {
+                if (!added) break;
                 // An empty line holds no entry.
                 if (line.empty()) continue;
                 const std::vector<std::string_view> pieces = splitPieces(line, "\t");
-                store->addBlank();
+                // A record not added leaves the cursor where it was: on the
+                // header record, or an entry imported before.
+                added = store->addBlank();
+                if (!added) break;
                 // Missing pieces leave their fields empty.
                 for (std::size_t k = 0; k < fields.size() && k < pieces.size(); ++k)
                     store->write(fields[k], pieces[k]);
             }
             // All lines reach the file in one commit, or none do.
-            const bool committed = store->close();
+            const bool committed = added && store->close();
             store.reset();
             if (!committed) {
                 shared::showCannotSaveStore(b, lib->storeFile);

@@ -206,8 +206,12 @@ void showEntryCount(MainWindow& w, const LibraryDescriptor& lib, std::size_t cou
 
 bool loadLibrary(MainWindow& w, const LibraryDescriptor& lib, bool reportFailure) {
     auto opened = storage::openStore(lib.storeFile, w.dataKey);
-    if (!opened) {
-        if (reportFailure) shared::showCannotOpenStore(w.backend(), lib.storeFile);
+    // Sealed since the window opened, the file shows no entry to it.
+    const bool sealedElsewhere = opened && shared::sealedWithoutKey(*opened, w.dataKey);
+    if (!opened || sealedElsewhere) {
+        opened.reset();
+        if (reportFailure && sealedElsewhere) shared::showSealedElsewhere(w.backend(), lib.storeFile);
+        else if (reportFailure) shared::showCannotOpenStore(w.backend(), lib.storeFile);
         // The count must not claim entries the list does not show.
         showEntryCount(w, lib, (w.*lib.list).rowsView().size());
         return false;
@@ -254,6 +258,11 @@ bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
     auto opened = storage::openStore(lib.storeFile, w.dataKey);
     if (!opened) {
         shared::showCannotOpenStore(b, lib.storeFile);
+        return false;
+    }
+    if (shared::sealedWithoutKey(*opened, w.dataKey)) {
+        opened.reset();
+        shared::showSealedElsewhere(b, lib.storeFile);
         return false;
     }
     RecordStore& store = *opened;
@@ -324,7 +333,12 @@ bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
             store.skip();
         }
         for (int i = records - 1; i < rows; ++i) {
-            store.addBlank();
+            // Without its record the row would go nowhere, or into the one before.
+            if (!store.addBlank()) {
+                opened.reset();
+                shared::showCannotSaveStore(b, lib.storeFile);
+                return false;
+            }
             if (!writeRow(listRows[static_cast<std::size_t>(i)])) ++refusedNames;
             store.skip();
         }

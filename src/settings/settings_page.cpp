@@ -92,10 +92,23 @@ void changeLoginPassword(MainWindow& w) {
     w.program->signOut(w);
 }
 
+namespace {
+
+// The header records open without the key, but a window without one on a
+// store sealed since it opened is out of date: it changes nothing there.
+bool refusedAsSealed(MainWindow& w, std::optional<RecordStore>& store, const std::string& file) {
+    if (!shared::sealedWithoutKey(*store, w.dataKey)) return false;
+    store.reset();
+    shared::showSealedElsewhere(w.backend(), file);
+    return true;
+}
+
+}  // namespace
+
 void saveColumnTitles(MainWindow& w) {
     ui::Backend& b = w.backend();
     auto store = openData(b, storage::kDataFile);
-    if (!store) return;
+    if (!store || refusedAsSealed(w, store, storage::kDataFile)) return;
     storage::DataHeader header = storage::readDataHeader(*store);
     auto boxes = titleBoxes(w);
     for (int k = 0; k < 5; ++k) header.titles[static_cast<std::size_t>(k)] = boxes[k]->text();
@@ -112,7 +125,7 @@ void saveColumnTitles(MainWindow& w) {
 void toggleHomeLibrary(MainWindow& w) {
     ui::Backend& b = w.backend();
     auto store = openData(b, storage::kDataExFile);
-    if (!store) return;
+    if (!store || refusedAsSealed(w, store, storage::kDataExFile)) return;
     storage::DataExHeader header = storage::readDataExHeader(*store);
     const int value = text::leadingInteger(header.homeFlag);
     if (value != 0 && value != 1) return;

@@ -14,4 +14,14 @@ void showCannotSaveStore(ui::Backend& b, const std::string& fileName) {
                  ui::MessageKind::Warning);
 }
 
+bool sealedWithoutKey(const storage::RecordStore& store, const storage::DataKey& windowKey) {
+    return store.entriesSealed() && !windowKey.present();
+}
+
+void showSealedElsewhere(ui::Backend& b, const std::string& fileName) {
+    b.messageBox(GB("数据文件 ") + fileName +
+                     GB(" 已被另一个运行中的 Vorda 加密，这个窗口无法读写其中的条目，本次操作没有执行。请注销后重新登录。"),
+                 GB("错误"), ui::MessageKind::Warning);
+}
+
 }  // namespace vorda::shared

@@ -92,7 +92,9 @@ void finishInterruptedWork() {
 
 StoredAccount readAccount() {
     StoredAccount account;
-    auto store = storage::openStore(storage::kDataFile, DataKey());
+    storage::OpenResult opened = storage::tryOpenStore(storage::kDataFile, DataKey());
+    auto& store = opened.store;
+    account.failure = opened.failure;
     if (!store) return account;
     account.opened = true;
     account.exists = store->recordCount() > 0;
@@ -219,6 +221,12 @@ Automatic signInAutomatically(const StoredAccount& account) {
         // A pair left half sealed by an earlier start is finished now.
         sealDataEx(automatic.dataKey);
         automatic.result = AutomaticSignIn::Ready;
+        return automatic;
+    }
+    // No key comes from an older data.edb, and MainWindow never opens
+    // without one while entries are sealed.
+    if (auto dataEx = storage::openStore(storage::kDataExFile, DataKey()); dataEx && dataEx->entriesSealed()) {
+        automatic.result = AutomaticSignIn::NoKeyForSealed;
         return automatic;
     }
     automatic.result = AutomaticSignIn::Ready;

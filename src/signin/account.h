@@ -9,6 +9,7 @@
 
 #include "storage/data_key.h"
 #include "storage/header_records.h"
+#include "storage/record_store.h"
 
 namespace vorda::signin {
 
@@ -34,6 +35,7 @@ struct Account {
 // What data.edb says about the account, read with the store closed again.
 struct StoredAccount {
     bool opened = false;  // data.edb could be opened
+    storage::OpenFailure failure = storage::OpenFailure::Missing;  // why not, when it could not
     bool exists = false;  // it has its header record
     storage::DataHeader header;
     bool sealed = false;  // its entries are sealed under a data key
@@ -64,6 +66,9 @@ Account signIn(const std::string& userName, const std::string& password, bool au
 enum class AutomaticSignIn {
     Ready,         // dataKey opens the stores (none for files of the older layout)
     NeedPassword,  // the Windows user's copy is missing or cannot be opened here
+    // data.edb is of the older layout, holding no key, while the entries of
+    // dataex.edb are sealed: MainWindow could neither read nor keep them.
+    NoKeyForSealed,
 };
 struct Automatic {
     AutomaticSignIn result = AutomaticSignIn::NeedPassword;

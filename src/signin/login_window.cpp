@@ -28,6 +28,9 @@ struct LoginState {
     LoginWindow w;
     shared::Program* program = nullptr;
     bool handedOver = false;
+    // data.edb offered nothing at creation (held by another program, kept
+    // as it was, or not to be made): a click looks at it again first.
+    bool dataUnsettled = false;
 };
 
 const std::string& needPasswordHere() {
@@ -54,21 +57,91 @@ void handOver(LoginState& s, const storage::DataKey& key) {
     s.w.window.destroy();
 }
 
+enum class Recovery { NotOffered, Restored, Declined, Failed };
+
 // A store file that cannot be opened, or is gone while backups of it are
 // kept, may come back from its newest backup that opens; the user decides.
-bool offerRecovery(Backend& b, const char* fileName) {
-    const storage::StoreCondition condition = storage::storeCondition(fileName);
-    if (condition == storage::StoreCondition::Opens || condition == storage::StoreCondition::InUse) return false;
+Recovery offerRecovery(Backend& b, const char* fileName, storage::StoreCondition condition) {
+    using storage::StoreCondition;
+    if (condition != StoreCondition::Missing && condition != StoreCondition::Damaged) return Recovery::NotOffered;
     const auto backup = storage::newestUsableBackup(fileName);
-    if (!backup) return false;
-    const std::string what =
-        condition == storage::StoreCondition::Missing ? GB(" 不存在。") : GB(" 无法打开，可能已损坏。");
+    if (!backup) return Recovery::NotOffered;
+    const bool missing = condition == StoreCondition::Missing;
+    const std::string what = missing ? GB(" 不存在。") : GB(" 无法打开，可能已损坏。");
     const std::string question = GB("数据文件 ") + fileName + what + GB("是否从 ") + storage::shownTime(backup->time) +
                                  GB(" 的备份恢复？");
-    if (b.messageBox(question, GB("恢复数据"), ui::MessageKind::Question) != ui::Answer::Ok) return false;
-    if (storage::restoreBackup(fileName, *backup)) return true;
-    showError(b, GB("无法从备份恢复数据文件 ") + fileName + GB("，文件保持原样。"));
-    return false;
+    if (b.messageBox(question, GB("恢复数据"), ui::MessageKind::Question) != ui::Answer::Ok) return Recovery::Declined;
+    if (storage::restoreBackup(fileName, *backup)) return Recovery::Restored;
+    showError(b, GB("无法从备份恢复数据文件 ") + fileName + (missing ? GB("。") : GB("，文件保持原样。")));
+    return Recovery::Failed;
+}
+
+// Where data.edb does not open and no backup brings it back: a fresh one in
+// its place, so that an account can be registered, the old file kept aside.
+bool startAfresh(Backend& b) {
+    const std::string aside = storage::replaceWithFresh(storage::kDataFile, storage::createDataStore);
+    if (aside.empty()) {
+        showError(b, GB("数据文件 data.edb 无法打开，可能已损坏，也没有可用的备份。它无法移到 backup "
+                         "文件夹，保持原样；请确认程序所在的目录可以写入，然后点击“登录”。"));
+        return false;
+    }
+    showError(b, GB("数据文件 data.edb 无法打开，可能已损坏，也没有可用的备份。它已移到 backup 文件夹（") +
+                     aside.substr(aside.rfind('\\') + 1) + GB("），现在可以注册新账户。"));
+    return true;
+}
+
+// Makes data.edb open where it can (a restore the user agrees to, a fresh
+// file, the missing one made) and sets the button by what it holds; when it
+// still does not open, says why and keeps a caption that a later click can
+// act on. The account as read in the end.
+StoredAccount settleDataFile(LoginState& s) {
+    using storage::StoreCondition;
+    LoginWindow& w = s.w;
+    Backend& b = w.window.backend();
+    StoredAccount account = readAccount();
+    StoreCondition condition = account.opened ? StoreCondition::Opens : storage::conditionOf(account.failure);
+    Recovery recovery = Recovery::NotOffered;
+    if (!account.opened) {
+        // Before anything else reads it, a file that will not open may
+        // come back from a backup.
+        recovery = offerRecovery(b, storage::kDataFile, condition);
+        bool retry = recovery == Recovery::Restored;
+        if (condition == StoreCondition::Missing && recovery != Recovery::Restored) {
+            retry = storage::createDataStore();
+            if (!retry) condition = StoreCondition::ReadOnly;
+        } else if (condition == StoreCondition::Damaged && recovery == Recovery::NotOffered) {
+            retry = startAfresh(b);
+        }
+        if (retry) {
+            account = readAccount();
+            if (!account.opened) condition = storage::conditionOf(account.failure);
+        }
+    }
+    s.dataUnsettled = !account.opened;
+    if (account.opened) {
+        w.初始登录.setText(account.exists ? signInCaption() : registerCaption());
+        return account;
+    }
+    switch (condition) {
+        case StoreCondition::InUse:
+            showError(b, GB("数据文件 data.edb 正被另一个程序使用，现在无法打开。请在它结束后点击“登录”。"));
+            w.初始登录.setText(signInCaption());
+            break;
+        case StoreCondition::Missing:
+        case StoreCondition::ReadOnly:
+            showError(b, GB("无法创建数据文件 data.edb，请确认程序所在的目录可以写入，然后重新启动程序。"));
+            w.初始登录.setText(registerCaption());
+            break;
+        case StoreCondition::Opens:
+        case StoreCondition::Damaged:
+            // Kept as it is while a backup may yet bring it back, or where it
+            // cannot be put aside: it may hold the account and the custom library.
+            if (recovery == Recovery::Declined)
+                showError(b, GB("数据文件 data.edb 无法打开，可能已损坏；它保持原样。点击“登录”可以再次选择从备份恢复。"));
+            w.初始登录.setText(signInCaption());
+            break;
+    }
+    return account;
 }
 
 void prepareLoginWindow(LoginState& s) {
@@ -77,44 +150,27 @@ void prepareLoginWindow(LoginState& s) {
     s.program->applySkin(2);
 
     finishInterruptedWork();
-    // Before anything else reads them, each store file that will not open
-    // may come back from a backup.
-    if (!fileExists(storage::kDataFile)) offerRecovery(b, storage::kDataFile);
-    std::optional<StoredAccount> stored;
-    if (fileExists(storage::kDataFile)) {
-        stored = readAccount();
-        if (!stored->opened && offerRecovery(b, storage::kDataFile)) stored = readAccount();
-    }
-    offerRecovery(b, storage::kDataExFile);
+    const StoredAccount account = settleDataFile(s);
+    offerRecovery(b, storage::kDataExFile, storage::storeCondition(storage::kDataExFile));
 
     std::optional<storage::DataKey> signInNow;
-    bool needPassword = false;
-    if (stored) {
-        const StoredAccount& account = *stored;
-        if (!account.opened) {
-            // Never replaced: it may hold the account and the custom library.
-            showError(b, GB("无法打开数据文件 data.edb，文件可能已损坏或正被其他程序使用。"));
-        } else if (!account.exists) {
-            w.初始登录.setText(registerCaption());
-        } else {
-            w.初始登录.setText(signInCaption());
-            if (account.header.autoLogin()) {
-                Automatic automatic = signInAutomatically(account);
-                if (automatic.result == AutomaticSignIn::Ready) {
-                    signInNow = automatic.dataKey;
-                } else {
-                    // The files came from another computer or Windows account.
-                    needPassword = true;
-                    w.编辑框1.setText(account.header.userName());
-                    w.选择框1.setChecked(true);
-                }
-            } else
-                w.编辑框1.setText(account.header.storedName);
-        }
-    } else if (storage::createDataStore()) {
-        w.初始登录.setText(registerCaption());
-    } else {
-        showError(b, GB("无法创建数据文件 data.edb，请确认程序所在的目录可以写入，然后重新启动程序。"));
+    std::string needPassword;
+    if (account.exists) {
+        if (account.header.autoLogin()) {
+            Automatic automatic = signInAutomatically(account);
+            if (automatic.result == AutomaticSignIn::Ready) {
+                signInNow = automatic.dataKey;
+            } else {
+                // The files came from another computer or Windows account,
+                // or data.edb from before the key beside a sealed dataex.edb.
+                needPassword = automatic.result == AutomaticSignIn::NeedPassword
+                                   ? needPasswordHere()
+                                   : GB("自动登录无法打开数据文件 dataex.edb 中已加密的条目，请输入密码登录。");
+                w.编辑框1.setText(account.header.userName());
+                w.选择框1.setChecked(true);
+            }
+        } else
+            w.编辑框1.setText(account.header.storedName);
     }
 
     // Before any hand-over: MainWindow reads the header record of dataex.edb.
@@ -122,7 +178,7 @@ void prepareLoginWindow(LoginState& s) {
         showError(b, GB("无法创建数据文件 dataex.edb，请确认程序所在的目录可以写入，然后重新启动程序。"));
 
     if (signInNow) handOver(s, *signInNow);
-    else if (needPassword) b.messageBox(needPasswordHere(), GB("提示"), ui::MessageKind::Ok);
+    else if (!needPassword.empty()) b.messageBox(needPassword, GB("提示"), ui::MessageKind::Ok);
 }
 
 void registerOrSignIn(LoginState& s) {
@@ -178,6 +234,25 @@ void registerOrSignIn(LoginState& s) {
     }
 }
 
+// A click while data.edb offered nothing at creation: it is looked at
+// again, and the click goes on only when the button still means what the
+// user saw.
+void onButton(LoginState& s) {
+    if (s.dataUnsettled) {
+        LoginWindow& w = s.w;
+        const std::string seen = w.初始登录.text();
+        const StoredAccount account = settleDataFile(s);
+        if (!account.opened) return;
+        if (w.初始登录.text() != seen) {
+            w.window.backend().messageBox(account.exists ? GB("数据文件 data.edb 中已有账户，请用该账户登录。")
+                                                         : GB("数据文件 data.edb 中还没有账户，请注册新账户。"),
+                                          GB("提示"), ui::MessageKind::Ok);
+            return;
+        }
+    }
+    registerOrSignIn(s);
+}
+
 }  // namespace
 
 ui::FormSpec loginWindowForm() {
@@ -211,11 +286,11 @@ void openLoginWindow(shared::Program& program) {
     state->program = &program;
     b.keepWithWindow(window, state);
     LoginState* s = state.get();
-    s->w.初始登录.on(ui::EventKind::Click, [s](const ui::Event&) { registerOrSignIn(*s); });
+    s->w.初始登录.on(ui::EventKind::Click, [s](const ui::Event&) { onButton(*s); });
     // Enter in either box is a click on the button, whatever its caption.
     for (const ui::Edit* box : {&s->w.编辑框1, &s->w.编辑框2})
         box->on(ui::EventKind::KeyDown, [s](const ui::Event& e) {
-            if (e.key == ui::Key::Enter) registerOrSignIn(*s);
+            if (e.key == ui::Key::Enter) onButton(*s);
         });
     b.runHandler([s] { prepareLoginWindow(*s); });
     if (!s->handedOver) s->w.window.show();

@@ -162,12 +162,24 @@ bool isPending(const std::string& storePath) { return platform::fileSystem().exi
 void clearPending(const std::string& storePath) { platform::fileSystem().remove(pendingMarker(storePath)); }
 
 StoreCondition storeCondition(const std::string& fileName) {
-    platform::FileSystem& fs = platform::fileSystem();
-    const std::string path = runDirectory() + "\\" + fileName;
-    if (!fs.exists(path)) return StoreCondition::Missing;
-    if (RecordStore::open(path, accessPassword())) return StoreCondition::Opens;
-    // Taken a moment ago by another instance, the lock says so.
-    if (!fs.tryLock(path + ".lock")) return StoreCondition::InUse;
+    const OpenResult opened = RecordStore::tryOpen(runDirectory() + "\\" + fileName, accessPassword());
+    return opened.store ? StoreCondition::Opens : conditionOf(opened.failure);
+}
+
+StoreCondition conditionOf(OpenFailure failure) {
+    switch (failure) {
+        case OpenFailure::Missing:
+            return StoreCondition::Missing;
+        case OpenFailure::InUse:
+            return StoreCondition::InUse;
+        case OpenFailure::ReadOnly:
+            return StoreCondition::ReadOnly;
+        case OpenFailure::Damaged:
+        // The access password is the program's own: a file it does not
+        // open is not one of ours as it stands.
+        case OpenFailure::WrongKey:
+            break;
+    }
     return StoreCondition::Damaged;
 }
 
@@ -176,6 +188,27 @@ std::optional<Backup> newestUsableBackup(const std::string& fileName) {
         if (RecordStore::wouldOpen(b.path, accessPassword())) return b;
     return std::nullopt;
 }
+
+namespace {
+
+// A second name for the store file in the backup folder, or where the disk
+// has no links a copy: the file itself stays in place until a swap replaces
+// it. The name, empty when none could be made.
+std::string keepAside(const std::string& path) {
+    platform::FileSystem& fs = platform::fileSystem();
+    if (!fs.createDirectory(backupFolder(path))) return {};
+    const std::string aside =
+        backupFolder(path) + "\\" + split(path).second + "." + stamp(platform::localTime()) + ".damaged";
+    if (fs.hardLink(path, aside)) return aside;
+    std::string bytes;
+    if (!fs.readAll(path, bytes)) return {};
+    const std::string copy = aside + ".tmp";
+    if (fs.writeAll(copy, bytes) && fs.replace(copy, aside) == platform::ReplaceResult::Done) return aside;
+    fs.remove(copy);
+    return {};
+}
+
+}  // namespace
 
 bool restoreBackup(const std::string& fileName, const Backup& backup) {
     platform::FileSystem& fs = platform::fileSystem();
@@ -189,22 +222,40 @@ bool restoreBackup(const std::string& fileName, const Backup& backup) {
         fs.remove(temp);
         return false;
     }
+    std::string aside;
     if (fs.exists(path)) {
-        const std::string aside =
-            backupFolder(path) + "\\" + split(path).second + "." + stamp(platform::localTime()) + ".damaged";
-        // A second name keeps the store file in place until the swap; where
-        // there are no links, it moves aside and the swap follows at once.
-        if (!fs.createDirectory(backupFolder(path)) ||
-            (!fs.hardLink(path, aside) && fs.replace(path, aside) != platform::ReplaceResult::Done)) {
+        aside = keepAside(path);
+        if (aside.empty()) {
             fs.remove(temp);
             return false;
         }
     }
     if (fs.replace(temp, path) != platform::ReplaceResult::Done) {
         fs.remove(temp);
+        // The file never left its place: the second name is not needed.
+        if (!aside.empty()) fs.remove(aside);
         return false;
     }
     return true;
+}
+
+std::string replaceWithFresh(const std::string& fileName, bool (*create)()) {
+    platform::FileSystem& fs = platform::fileSystem();
+    const std::string path = runDirectory() + "\\" + fileName;
+    std::string aside;
+    {
+        // Held while the file is kept aside: no other instance is to write
+        // it meanwhile. The create takes the lock of its own.
+        const auto lock = fs.tryLock(path + ".lock");
+        if (!lock || lock->readOnly()) return {};
+        aside = keepAside(path);
+    }
+    if (aside.empty()) return {};
+    if (!create()) {
+        fs.remove(aside);
+        return {};
+    }
+    return aside;
 }
 
 std::string shownTime(const platform::LocalTime& t) {

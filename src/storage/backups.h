@@ -17,6 +17,7 @@
 
 #include "platform/filesystem.h"
 #include "storage/data_key.h"
+#include "storage/record_store.h"
 
 namespace vorda::storage {
 
@@ -64,18 +65,26 @@ std::string shownTime(const platform::LocalTime& t);
 // What a store file of the program is like at the start, before anything
 // reads it.
 enum class StoreCondition {
-    Opens,    // with the access password
+    Opens,     // with the access password
     Missing,
-    InUse,    // another process holds it
-    Damaged,  // there, but truncated, damaged, or not one of ours
+    InUse,     // another process holds it
+    Damaged,   // there, but truncated, damaged, or not one of ours
+    ReadOnly,  // missing, in a folder where it cannot be made
 };
 StoreCondition storeCondition(const std::string& fileName);
+// The condition of a file that did not open for this reason.
+StoreCondition conditionOf(OpenFailure failure);
 // The newest backup of the file that opens with the access password.
 std::optional<Backup> newestUsableBackup(const std::string& fileName);
 // Puts the backup in place of the file in one atomic step. A file there is
 // first kept aside in the backup folder (".damaged"), never deleted. False,
-// with the file as it was, when that cannot be done.
+// with the file as it was and nothing kept aside, when that cannot be done.
 bool restoreBackup(const std::string& fileName, const Backup& backup);
+// Puts a fresh store, made by create, in place of a file that does not open
+// and has no backup that does: the file kept aside first as a restore keeps
+// it. The path it was kept under; empty, with the file as it was and nothing
+// kept aside, when that cannot be done.
+std::string replaceWithFresh(const std::string& fileName, bool (*create)());
 
 // Finishes what a crash left of a commit's work for the backups of one of
 // the program's store files.

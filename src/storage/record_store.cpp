@@ -308,58 +308,78 @@ bool commit(const std::string& path, const Commit& c) {
 }
 
 // The parts of a payload with sealed entries; the entries are opened with the
-// store's data key when it has one, and kept as they are otherwise.
-bool loadSealed(Open& store, char* body, std::size_t bodySize) {
+// store's data key when it has one, and kept as they are otherwise. Nothing
+// when they loaded, else why not.
+std::optional<OpenFailure> loadSealed(Open& store, char* body, std::size_t bodySize) {
     format::SealedParts parts;
-    if (!format::splitSealedPayload(body, bodySize, parts)) return false;
-    if (!format::parsePayload(parts.plain, parts.plainSize, store.content)) return false;
+    if (!format::splitSealedPayload(body, bodySize, parts)) return OpenFailure::Damaged;
+    if (!format::parsePayload(parts.plain, parts.plainSize, store.content)) return OpenFailure::Damaged;
     const std::size_t headerRecords = store.content.recordCount();
-    if (headerRecords > 1) return false;
+    if (headerRecords > 1) return OpenFailure::Damaged;
     store.slots = std::move(parts.slots);
     if (!store.dataKey.present()) {
         store.sealedEntries = std::string_view(parts.entries, parts.entriesSize);
-        return true;
+        return std::nullopt;
     }
     std::array<std::uint8_t, format::kNonceSize> nonce;
     std::memcpy(nonce.data(), parts.entries, nonce.size());
     char* records = parts.entries + nonce.size();
     const std::size_t recordsSize = parts.entriesSize - nonce.size() - format::kTagSize;
+    // The file is authentic by now: entries that do not open are sealed
+    // under another key.
     if (!crypto::unseal(store.dataKey.bytes(), nonce, fieldBytes(parts.plain, store.content), records, recordsSize,
                         reinterpret_cast<const std::uint8_t*>(records + recordsSize)))
-        return false;
-    if (!format::parseRecords(records, recordsSize, store.content)) return false;
+        return OpenFailure::WrongKey;
+    if (!format::parseRecords(records, recordsSize, store.content)) return OpenFailure::Damaged;
     // Entries without a header record in front would be taken for one.
-    return headerRecords == 1 || store.content.recordCount() == 0;
+    if (headerRecords != 1 && store.content.recordCount() != 0) return OpenFailure::Damaged;
+    return std::nullopt;
 }
 
-// Reads, authenticates and parses the file into store. False on any mismatch.
-bool load(Open& store, const std::optional<std::string>& password) {
-    if (!platform::fileSystem().readAll(store.path, store.fileBytes)) return false;
+// Reads, authenticates and parses the file into store: nothing when it
+// loaded, else why not.
+std::optional<OpenFailure> load(Open& store, const std::optional<std::string>& password) {
+    platform::FileSystem& fs = platform::fileSystem();
+    if (!fs.readAll(store.path, store.fileBytes)) {
+        // There but unreadable: held by another program, never taken for damage.
+        if (fs.exists(store.path)) return OpenFailure::InUse;
+        return store.lock && store.lock->readOnly() ? OpenFailure::ReadOnly : OpenFailure::Missing;
+    }
     const std::string& bytes = store.fileBytes;
     const auto header = format::parseHeader(bytes);
-    if (!header) return false;
+    if (!header) return OpenFailure::Damaged;
     store.password = password.value_or(std::string());  // wiped with the store
-    if (header->isProtected == store.password.empty()) return false;
+    if (header->isProtected == store.password.empty()) return OpenFailure::WrongKey;
 
     crypto::Key key;
-    if (!crypto::deriveKey(store.password, header->salt, header->iterations, key)) return false;
+    if (!crypto::deriveKey(store.password, header->salt, header->iterations, key)) return OpenFailure::Damaged;
     char* body = store.fileBytes.data() + format::kHeaderSize;
     const std::size_t bodySize = bytes.size() - format::kHeaderSize - format::kTagSize;
+    std::array<char, format::kPayloadStartSize> start{};
+    const std::size_t startSize = std::min(bodySize, start.size());
+    std::memcpy(start.data(), body, startSize);
     const bool authentic =
         crypto::unseal(key, header->nonce, std::string_view(bytes.data(), format::kHeaderSize), body,
                        bodySize, reinterpret_cast<const std::uint8_t*>(body + bodySize));
+    // A wrong key decrypts to noise; a damaged file still begins as a payload.
+    const bool wrongKey = !authentic && crypto::decryptUnchecked(key, header->nonce, start.data(), startSize) &&
+                          format::contradictsPayloadStart(start.data(), startSize, header->sealedEntries);
+    crypto::wipe(start.data(), start.size());
     crypto::wipe(key.data(), key.size());
-    if (!authentic) return false;
+    if (!authentic) return wrongKey ? OpenFailure::WrongKey : OpenFailure::Damaged;
     store.sealedOnDisk = header->sealedEntries;
-    if (store.sealedOnDisk ? !loadSealed(store, body, bodySize) : !format::parsePayload(body, bodySize, store.content))
-        return false;
+    if (store.sealedOnDisk) {
+        if (auto failure = loadSealed(store, body, bodySize)) return failure;
+    } else if (!format::parsePayload(body, bodySize, store.content)) {
+        return OpenFailure::Damaged;
+    }
 
     store.salt = header->salt;
     store.iterations = header->iterations;
     // A fresh nonce seals every commit, and the tag holds the whole file.
     store.version.assign(bytes.data() + format::kHeaderSize - format::kNonceSize, format::kNonceSize);
     store.version.append(bytes.data() + bytes.size() - format::kTagSize, format::kTagSize);
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -420,12 +440,25 @@ RecordStore::~RecordStore() = default;
 
 std::optional<RecordStore> RecordStore::open(const std::string& path, const std::optional<std::string>& password,
                                              const DataKey& dataKey) {
-    if (path.empty() || !crypto::ready()) return std::nullopt;
+    return tryOpen(path, password, dataKey).store;
+}
+
+OpenResult RecordStore::tryOpen(const std::string& path, const std::optional<std::string>& password,
+                                const DataKey& dataKey) {
+    OpenResult result;
+    if (path.empty()) return result;
+    // Nothing can be read: the file is left alone, as one in use is.
+    result.failure = OpenFailure::InUse;
+    if (!crypto::ready()) return result;
     auto store = claim(path);
-    if (!store) return std::nullopt;
+    if (!store) return result;
     store->dataKey = dataKey;
-    if (!load(*store, password)) return std::nullopt;
-    return RecordStore(std::move(store));
+    if (const auto failure = load(*store, password)) {
+        result.failure = *failure;
+        return result;
+    }
+    result.store = RecordStore(std::move(store));
+    return result;
 }
 
 std::optional<RecordStore> RecordStore::openNew(const std::string& path, const std::vector<FieldDefinition>& fields) {
@@ -473,8 +506,9 @@ bool RecordStore::close() {
     // What opens the entries changes: every backup is to follow, and a copy
     // of the new file goes beside them. Marked first, so that a crash before
     // the end leaves the work for the next start.
+    // A backup folder that cannot be written does not stop the save.
     const bool aftercare = store->keepBackups && (store->slotsChanged || sealing);
-    if (aftercare && !markPending(store->path)) return false;
+    if (aftercare) markPending(store->path);
     if (!commit(store->path, Commit{store->content, store->password, store->salt, store->iterations,
                                     &store->dataKey, store->sealedEntries, &store->slots, store->keepBackups})) {
         if (aftercare) clearPending(store->path);
@@ -556,7 +590,7 @@ bool RecordStore::alignBackups(const Open& store) {
 bool RecordStore::wouldOpen(const std::string& path, const std::optional<std::string>& password) {
     if (!crypto::ready()) return false;
     Open probe(path, "", nullptr);
-    return load(probe, password);
+    return !load(probe, password).has_value();
 }
 
 bool RecordStore::entriesSealed() const {
@@ -768,11 +802,15 @@ void RecordStore::keepBackups(std::vector<std::string> sharedFields) {
 }
 
 std::optional<RecordStore> openStore(const std::string& fileName, const DataKey& dataKey) {
-    auto store = RecordStore::open(runDirectory() + "\\" + fileName, accessPassword(), dataKey);
+    return tryOpenStore(fileName, dataKey).store;
+}
+
+OpenResult tryOpenStore(const std::string& fileName, const DataKey& dataKey) {
+    OpenResult opened = RecordStore::tryOpen(runDirectory() + "\\" + fileName, accessPassword(), dataKey);
     // The account goes with the wrapped data key: the name with its
     // auto-login marker, and the login password's verifier.
-    if (store) store->keepBackups(fileName == kDataFile ? accountFields() : std::vector<std::string>{});
-    return store;
+    if (opened.store) opened.store->keepBackups(fileName == kDataFile ? accountFields() : std::vector<std::string>{});
+    return opened;
 }
 
 }  // namespace vorda::storage

@@ -37,6 +37,21 @@ enum class KeySlot : std::uint8_t {
     KeyId = 3,          // which data key seals the entries (DataKey::id), in both files
 };
 
+// Why a file did not open.
+enum class OpenFailure : std::uint8_t {
+    Missing,   // no file at the path
+    InUse,     // open in this process already, locked by another process, or
+               // there but not readable now (held without sharing)
+    ReadOnly,  // no file, in a folder where none can be made
+    Damaged,   // truncated, tampered with, or not a store file
+    // The password or the data key does not open it. A wrong password is
+    // told from damage by what the payload's first bytes decrypt to, so a
+    // damaged file header may look like one too.
+    WrongKey,
+};
+
+struct OpenResult;
+
 struct FieldDefinition {
     std::string name;  // GB18030; an identifier not starting with a digit, at most 16 bytes
     FieldKind kind = FieldKind::Text;
@@ -57,6 +72,9 @@ public:
     static std::optional<RecordStore> open(const std::string& path,
                                            const std::optional<std::string>& password = std::nullopt,
                                            const DataKey& dataKey = DataKey());
+    // The same, telling why the file did not open.
+    static OpenResult tryOpen(const std::string& path, const std::optional<std::string>& password = std::nullopt,
+                              const DataKey& dataKey = DataKey());
     // A new store with this schema and no records, owned as open owns a file;
     // no password until setPassword. Nothing reaches the disk before close,
     // which writes the whole file in one step, replacing any file of that name:
@@ -139,6 +157,11 @@ private:
     std::unique_ptr<Open> open_;
 };
 
+struct OpenResult {
+    std::optional<RecordStore> store;
+    OpenFailure failure = OpenFailure::Missing;  // when there is no store
+};
+
 // Makes the key that opening path with this password needs, so that the open
 // finds it made. Only reads the file; may run on a thread of its own.
 void prepareKey(const std::string& path, const std::string& password);
@@ -153,5 +176,7 @@ void setRunDirectory(const std::string& directory);
 // and the data key, keeping backups; without a key (a DataKey()), a store
 // with sealed entries shows its header record only.
 std::optional<RecordStore> openStore(const std::string& fileName, const DataKey& dataKey);
+// The same, telling why the file did not open.
+OpenResult tryOpenStore(const std::string& fileName, const DataKey& dataKey);
 
 }  // namespace vorda::storage

@@ -184,6 +184,14 @@ bool unseal(const Key& key, const std::array<std::uint8_t, format::kNonceSize>& 
     return ok;
 }
 
+bool decryptUnchecked(const Key& key, const std::array<std::uint8_t, format::kNonceSize>& nonce, char* bytes,
+                      std::size_t size) {
+    if (!ready()) return false;
+    // The associated data authenticates only; the key stream does not depend on it.
+    Cipher c(key, nonce, std::string_view());
+    return c.ok() && gcry_cipher_final(c.handle()) == 0 && gcry_cipher_decrypt(c.handle(), bytes, size, nullptr, 0) == 0;
+}
+
 void wipe(void* p, std::size_t n) {
     if (n == 0) return;
     std::memset(p, 0, n);

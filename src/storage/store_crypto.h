@@ -37,6 +37,12 @@ bool seal(const Key& key, const std::array<std::uint8_t, format::kNonceSize>& no
 bool unseal(const Key& key, const std::array<std::uint8_t, format::kNonceSize>& nonce,
             std::string_view associated, char* body, std::size_t size, const std::uint8_t* tag);
 
+// Decrypts bytes in place, the first bytes of a body, without checking any
+// tag: only to tell a wrong key (noise) from a damaged file (a payload that
+// still starts as one) once the tag has failed.
+bool decryptUnchecked(const Key& key, const std::array<std::uint8_t, format::kNonceSize>& nonce, char* bytes,
+                      std::size_t size);
+
 // Overwrites memory with zeros in a way the compiler keeps.
 void wipe(void* p, std::size_t n);
 

@@ -1,5 +1,6 @@
 #include "storage/store_format.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "text/gb18030.h"
@@ -148,6 +149,26 @@ bool validSchema(const std::vector<FieldDefinition>& fields) {
         }
     }
     return true;
+}
+
+bool contradictsPayloadStart(const char* data, std::size_t size, bool sealedLayout) {
+    std::array<char, kPayloadStartSize> copy{};
+    size = std::min(size, copy.size());
+    std::copy_n(data, size, copy.begin());
+    Reader r(copy.data(), size);
+    std::uint32_t plainSize = 0;
+    std::uint16_t fieldCount = 0, maxLength = 0;
+    std::uint8_t nameLength = 0, kind = 0;
+    if (sealedLayout && !r.u32(plainSize)) return false;
+    if (!r.u16(fieldCount)) return false;
+    if (fieldCount == 0 || fieldCount > kMaxFields) return true;
+    if (!r.u8(nameLength)) return false;
+    if (nameLength == 0 || nameLength > kMaxNameBytes) return true;
+    const char* name = r.take(nameLength);
+    if (!name || !r.u8(kind) || !r.u16(maxLength)) return false;
+    // Only field definitions, nothing secret, sit in the copy.
+    return !validFieldName(std::string_view(name, nameLength)) || kind != static_cast<std::uint8_t>(FieldKind::Text) ||
+           maxLength < 1 || maxLength > kMaxTextLength;
 }
 
 bool parsePayload(char* data, std::size_t size, StoreContent& out) {

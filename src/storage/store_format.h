@@ -97,6 +97,13 @@ bool validSchema(const std::vector<FieldDefinition>& fields);
 // may look like a letter but belongs to its character.
 bool sameFieldName(std::string_view a, std::string_view b);
 
+// Whether the first size bytes of a decrypted body cannot be the start of a
+// payload (sealedLayout: of one with sealed entries). Bytes that end before
+// the first field definition does contradict nothing.
+bool contradictsPayloadStart(const char* data, std::size_t size, bool sealedLayout);
+// Enough bytes for contradictsPayloadStart to judge a whole field definition.
+inline constexpr std::size_t kPayloadStartSize = 32;
+
 // Parses a decrypted payload in place; the cells point into data, which must
 // outlive them. False, with out unspecified, on anything malformed.
 bool parsePayload(char* data, std::size_t size, StoreContent& out);

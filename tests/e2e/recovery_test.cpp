@@ -60,5 +60,35 @@ TEST_F(RecoveryTest, ATruncatedDataFileComesBackFromItsBackup) {
     EXPECT_TRUE(keptAside) << "the damaged file was not kept aside";
 }
 
+// data.edb damaged with no backup of it at all: the start says so, keeps the
+// file aside in backup\ and offers registration, which works.
+TEST_F(RecoveryTest, ADamagedDataFileWithoutBackupsIsKeptAsideAndANewAccountRegisters) {
+    App& app = launch(settings().vordaExe);
+    ASSERT_TRUE(waitLogin(app));  // the first start made both files, and no backup
+    app.kill();
+    const std::string damaged = "not a store at all";
+    ASSERT_TRUE(writeFile(app.path(L"data.edb"), damaged));
+
+    app.start();
+    auto box = app.waitMessageBox();
+    ASSERT_TRUE(box) << "no message about data.edb";
+    EXPECT_EQ(box->title, L"错误");
+    const std::wstring start = L"数据文件 data.edb 无法打开，可能已损坏，也没有可用的备份。它已移到 backup 文件夹（data.edb.",
+                       end = L".damaged），现在可以注册新账户。";
+    EXPECT_EQ(box->text.substr(0, start.size()), start) << utf8(box->text);
+    EXPECT_TRUE(box->text.size() > start.size() + end.size() &&
+                box->text.substr(box->text.size() - end.size()) == end)
+        << utf8(box->text);
+    answer(*box, IDOK);
+
+    HWND main = registerAndOpenMain(app, L"bob", L"secret", false);
+    ASSERT_TRUE(main) << "no registration after the fresh start";
+
+    bool keptAside = false;
+    for (const auto& [name, bytes] : filesIn(app.path(L"backup")))
+        if (name.size() > 8 && name.substr(name.size() - 8) == L".damaged") keptAside = bytes == damaged;
+    EXPECT_TRUE(keptAside) << "the damaged file was not kept aside";
+}
+
 }  // namespace
 }  // namespace vorda::e2e

@@ -47,6 +47,15 @@ protected:
         EXPECT_EQ(customEntries(), (Rows{{"c1", "", "", "", "", ""}, {"c2", "", "", "", "", ""}}));
         EXPECT_EQ(passwordEntries(), (Rows{{"p1", "", "", "", ""}, {"p2", "", "", "", ""}}));
     }
+    signin::LoginWindow login() { return signin::bindLoginWindow(ui, ui.findWindow(GB("Vorda登陆"))); }
+    // Types into LoginWindow and clicks its button.
+    void submit(const std::string& name, const std::string& password) {
+        signin::LoginWindow l = login();
+        ASSERT_NE(l.window.id(), ui::kNoControl) << "LoginWindow did not open";
+        ui.typeText(l.编辑框1.id(), name);
+        ui.typeText(l.编辑框2.id(), password);
+        ui.click(l.初始登录.id());
+    }
     std::vector<std::string> damagedKept() {
         std::vector<std::string> names;
         for (const std::string& name : dir.fs().list(path("backup")).value_or(std::vector<std::string>()))
@@ -90,18 +99,66 @@ const Loss kLosses[] = {
 INSTANTIATE_TEST_SUITE_P(Losses, RecoveryCaseTest, ::testing::ValuesIn(kLosses),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RecoveryTest, NoChangesNothing) {
+TEST_F(RecoveryTest, NoChangesNothingAndTheButtonAsksAgain) {
     damage(storage::kDataFile);
     const auto before = dir.fs().paths();
     const std::string damaged = *fileBytes(storage::kDataFile);
     ui.expectMessage(question(storage::kDataFile, " 无法打开，可能已损坏。"), GB("恢复数据"), ui::MessageKind::Question,
                      ui::Answer::Cancel);
-    ui.expectMessage(GB("无法打开数据文件 data.edb，文件可能已损坏或正被其他程序使用。"), GB("错误"),
-                     ui::MessageKind::Warning);
+    ui.expectMessage(GB("数据文件 data.edb 无法打开，可能已损坏；它保持原样。点击“登录”可以再次选择从备份恢复。"),
+                     GB("错误"), ui::MessageKind::Warning);
     program.start();
     EXPECT_FALSE(mainOpen());
     EXPECT_EQ(*fileBytes(storage::kDataFile), damaged);
     EXPECT_EQ(dir.fs().paths(), before);
+    EXPECT_EQ(login().初始登录.text(), GB("登录"));
+
+    // A click is no dead end: the question comes again, and yes restores.
+    ui.expectMessage(question(storage::kDataFile, " 无法打开，可能已损坏。"), GB("恢复数据"), ui::MessageKind::Question,
+                     ui::Answer::Ok);
+    submit("Alice", "pw1");
+    ASSERT_TRUE(mainOpen());
+    EXPECT_EQ(customEntries(), (Rows{{"c1", "", "", "", "", ""}, {"c2", "", "", "", "", ""}}));
+}
+
+// A restore whose swap fails where the disk has no hard links: data.edb stays
+// where it was, as it was, and the message says just that.
+TEST_F(RecoveryTest, ARestoreThatFailsLeavesTheFileWhereItWasAndSaysSo) {
+    damage(storage::kDataFile);
+    const std::string damaged = *fileBytes(storage::kDataFile);
+    dir.fs().setHardLinks(false);
+    faults().failNth("replace " + path(storage::kDataFile) + ".tmp", 1);
+    ui.expectMessage(question(storage::kDataFile, " 无法打开，可能已损坏。"), GB("恢复数据"), ui::MessageKind::Question,
+                     ui::Answer::Ok);
+    ui.expectMessage(GB("无法从备份恢复数据文件 data.edb，文件保持原样。"), GB("错误"), ui::MessageKind::Warning);
+    program.start();
+    EXPECT_FALSE(mainOpen());
+    EXPECT_EQ(fileBytes(storage::kDataFile), damaged);
+    EXPECT_TRUE(damagedKept().empty()) << "nothing was put aside: the file never moved";
+    EXPECT_EQ(login().初始登录.text(), GB("登录"));
+}
+
+// data.edb does not open and no backup of it does: it goes aside, a fresh
+// one takes its place, and a new account can be registered.
+TEST_F(RecoveryTest, ADamagedDataFileWithoutAUsableBackupIsKeptAsideForAFreshStart) {
+    dir.fs().put(path("backup") + "\\data.edb.20261210-083005-000.bak", "not a store");
+    // A fresh dataex.edb: one sealed under the old key is another matter.
+    dir.fs().remove(path(storage::kDataExFile));
+    dir.fs().remove(path("backup") + "\\dataex.edb.20261210-083005-000.bak");
+    damage(storage::kDataFile);
+    const std::string damaged = *fileBytes(storage::kDataFile);
+    const std::string aside = "data.edb.20261211-090000-000.damaged";
+    ui.expectMessage(GB("数据文件 data.edb 无法打开，可能已损坏，也没有可用的备份。它已移到 backup 文件夹（") + aside +
+                         GB("），现在可以注册新账户。"),
+                     GB("错误"), ui::MessageKind::Warning);
+    program.start();
+    EXPECT_EQ(login().初始登录.text(), GB("注册"));
+    EXPECT_EQ(damagedKept(), std::vector<std::string>{aside});
+    EXPECT_EQ(dir.fs().get(path("backup") + "\\" + aside), damaged);
+
+    submit("Bob", "pw2");
+    ASSERT_TRUE(mainOpen());
+    EXPECT_EQ(testing::storedDataKey(path(storage::kDataFile), {"pw2"}).raw(), mainWindow().dataKey.raw());
 }
 
 TEST_F(RecoveryTest, ABackupThatDoesNotOpenIsPassedOver) {
@@ -117,9 +174,20 @@ TEST_F(RecoveryTest, ABackupThatDoesNotOpenIsPassedOver) {
 TEST_F(RecoveryTest, AFileAnotherProgramHoldsIsNoReasonToRestore) {
     auto lock = dir.fs().tryLock(path(storage::kDataFile) + ".lock");
     ASSERT_TRUE(lock);
-    ui.expectMessage(GB("无法打开数据文件 data.edb，文件可能已损坏或正被其他程序使用。"), GB("错误"),
+    ui.expectMessage(GB("数据文件 data.edb 正被另一个程序使用，现在无法打开。请在它结束后点击“登录”。"), GB("错误"),
                      ui::MessageKind::Warning);
     program.start();
+    EXPECT_TRUE(damagedKept().empty());
+    EXPECT_EQ(login().初始登录.text(), GB("登录"));
+
+    // Still held at the first click, let go before the second.
+    ui.expectMessage(GB("数据文件 data.edb 正被另一个程序使用，现在无法打开。请在它结束后点击“登录”。"), GB("错误"),
+                     ui::MessageKind::Warning);
+    submit("Alice", "pw1");
+    EXPECT_FALSE(mainOpen());
+    lock.reset();
+    ui.click(login().初始登录.id());
+    ASSERT_TRUE(mainOpen());
     EXPECT_TRUE(damagedKept().empty());
 }
 

@@ -160,6 +160,29 @@ const Fallback kFallbacks[] = {
 INSTANTIATE_TEST_SUITE_P(CopyUnusable, FallbackTest, ::testing::ValuesIn(kFallbacks),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// data.edb of the older layout with a verifier (put back by hand, say) beside
+// a dataex.edb whose entries are sealed: no key comes from data.edb, and
+// MainWindow is never opened without one on sealed entries.
+TEST_F(SealedSignInTest, AutomaticSignInWithoutAKeyForSealedEntriesAsksForThePassword) {
+    sealStores = false;
+    writeData(dataHeader("*1*Alice", storage::makeLoginVerifier("pw1")), kCustom);
+    sealStores = true;
+    writeDataEx(dataExHeader(), kPasswords);
+    const auto dataEx = fileBytes(storage::kDataExFile);
+
+    ui.expectMessage(GB("自动登录无法打开数据文件 dataex.edb 中已加密的条目，请输入密码登录。"), GB("提示"),
+                     ui::MessageKind::Ok);
+    program.start();
+    EXPECT_FALSE(mainOpen());
+    LoginWindow l = login();
+    ASSERT_NE(l.window.id(), ui::kNoControl) << "LoginWindow did not open";
+    EXPECT_EQ(l.编辑框1.text(), "Alice");
+    EXPECT_EQ(l.编辑框2.text(), "");
+    EXPECT_EQ(l.初始登录.text(), GB("登录"));
+    EXPECT_TRUE(l.选择框1.checked());
+    EXPECT_EQ(fileBytes(storage::kDataExFile), dataEx);
+}
+
 TEST_F(SealedSignInTest, SignOutDropsTheWindowsCopyWithTheMarker) {
     writeData(dataHeader("*1*Alice"), kCustom);
     writeDataEx(dataExHeader(), kPasswords);

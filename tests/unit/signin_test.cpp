@@ -495,42 +495,66 @@ TEST_F(SigninTest, SignInAfterACutNeedsTheStoredPartOnly) {
     expectHandedOver();
 }
 
-TEST_F(SigninTest, ADataStoreThatWillNotOpenIsReportedAndLeftAlone) {
-    enum class Fault { Damaged, ForeignPassword, Locked };
-    const Fault faults[] = {Fault::Damaged, Fault::ForeignPassword, Fault::Locked};
-    for (Fault fault : faults) {
-        SCOPED_TRACE(static_cast<int>(fault));
+platform::LocalTime scriptedTime() { return {2026, 12, 11, 9, 0, 0, 0}; }
+
+// A data.edb that does not open and has no backup: kept aside, never
+// replaced unkept, and a fresh one takes a registration.
+TEST_F(SigninTest, ADataStoreThatWillNotOpenIsKeptAsideAndRegistrationIsOffered) {
+    platform::setLocalTimeSource(scriptedTime);
+    for (const bool foreignPassword : {false, true}) {
+        SCOPED_TRACE(foreignPassword ? "another password" : "not a store");
         testing::MemoryRunDirectory fresh;
         storage::setLockWait(0ms);
-        std::unique_ptr<platform::FileLock> lock;
-        switch (fault) {
-            case Fault::Damaged:
-                fresh.fs().put(path(storage::kDataFile), "not a store at all");
-                break;
-            case Fault::ForeignPassword:
-                seedData({account("Alice", "pw1")}, "another password");
-                break;
-            case Fault::Locked:
-                seedData({account("Alice", "pw1")});
-                lock = lockData();
-                break;
-        }
+        if (foreignPassword)
+            seedData({account("Alice", "pw1")}, "another password");
+        else
+            fresh.fs().put(path(storage::kDataFile), "not a store at all");
         const auto before = bytes(storage::kDataFile);
+        const std::string aside = "data.edb.20261211-090000-000.damaged";
 
-        expectError("无法打开数据文件 data.edb，文件可能已损坏或正被其他程序使用。");
+        expectError(("数据文件 data.edb 无法打开，可能已损坏，也没有可用的备份。它已移到 backup 文件夹（" + aside +
+                     "），现在可以注册新账户。")
+                        .c_str());
         program.start();
         expectScriptDone();
         ASSERT_TRUE(loginOpen());
         LoginWindow w = login();
-        EXPECT_EQ(w.初始登录.text(), "");
+        EXPECT_EQ(u8(w.初始登录.text()), "注册");
         EXPECT_EQ(w.编辑框1.text(), "");
+        EXPECT_EQ(fresh.fs().get(path("backup") + "\\" + aside), before) << "the old file as it was";
+        EXPECT_EQ(dataRows(), Rows{});
         EXPECT_EQ(dataExRows(), dataExHeader());  // the other file is still looked after
 
-        submit("Alice", "pw1", true);  // the button offers nothing
-        expectStillAtLogin();
-        EXPECT_EQ(bytes(storage::kDataFile), before);
+        submit("Bob", "pw2");
+        expectHandedOver();
         restartProgram();
     }
+    platform::setLocalTimeSource(nullptr);
+}
+
+TEST_F(SigninTest, ADataStoreAnotherProgramHoldsIsLeftAloneAndSignInWorksOnceItLetsGo) {
+    seedData({account("Alice", "pw1")});
+    seedDataEx();
+    auto lock = lockData();
+    const auto before = bytes(storage::kDataFile);
+    const char* const inUse = "数据文件 data.edb 正被另一个程序使用，现在无法打开。请在它结束后点击“登录”。";
+
+    expectError(inUse);
+    program.start();
+    expectScriptDone();
+    ASSERT_TRUE(loginOpen());
+    EXPECT_EQ(u8(login().初始登录.text()), "登录");
+    EXPECT_EQ(bytes(storage::kDataFile), before);
+
+    expectError(inUse);
+    submit("Alice", "pw1");
+    expectScriptDone();
+    expectStillAtLogin();
+    EXPECT_EQ(bytes(storage::kDataFile), before);
+
+    lock.reset();
+    ui.click(login().初始登录.id());
+    expectHandedOver();
 }
 
 TEST_F(SigninTest, ADataStoreGoneOrLockedAtTheClickStopsTheHandOver) {
@@ -599,7 +623,7 @@ TEST_F(SigninTest, RegistrationNeverAddsASecondAccount) {
     expectHandedOver();
 }
 
-TEST_F(SigninTest, AReadOnlyDirectoryAtFirstStartIsReported) {
+TEST_F(SigninTest, AReadOnlyDirectoryAtFirstStartIsReportedAndAClickTriesAgain) {
     WriteSwitch files(dir.fs());
     files.refuseWrites = true;
 
@@ -608,12 +632,23 @@ TEST_F(SigninTest, AReadOnlyDirectoryAtFirstStartIsReported) {
     program.start();
     expectScriptDone();
     ASSERT_TRUE(loginOpen());
-    EXPECT_EQ(login().初始登录.text(), "");
+    EXPECT_EQ(u8(login().初始登录.text()), "注册");
     EXPECT_FALSE(exists(storage::kDataFile));
     EXPECT_FALSE(exists(storage::kDataExFile));
 
+    expectError("无法创建数据文件 data.edb，请确认程序所在的目录可以写入，然后重新启动程序。");
     submit("Alice", "pw1");
+    expectScriptDone();
     expectStillAtLogin();
+    EXPECT_FALSE(exists(storage::kDataFile));
+
+    // Writable again: the click makes data.edb and registers (dataex.edb is
+    // the next start's to make; here it is put back by hand).
+    files.refuseWrites = false;
+    seedDataEx();
+    ui.click(login().初始登录.id());
+    expectHandedOver();
+    EXPECT_EQ(dataRows().size(), 1u);
 }
 
 TEST_F(SigninTest, ClosingLoginWindowEndsTheProgram) {

@@ -122,6 +122,51 @@ TEST_F(BackupsTest, ACrashAtAnyStepLeavesAStoreThatOpensAndNoHalfBackup) {
     }
 }
 
+// A restore that fails at any one step leaves the store file where it was,
+// as it was, with nothing put aside; one that goes through has the old file
+// aside and the backup in its place. With hard links or without.
+TEST_F(BackupsTest, ARestoreFailingAtAnyStepLeavesTheFileWhereItWas) {
+    ASSERT_TRUE(save("v1"));
+    const Backup backup = backupsOf(path).at(0);
+    const std::string damaged = "damaged bytes";
+    auto kept = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : dir.fs().list(backupFolder(path)).value_or(std::vector<std::string>()))
+            if (name.ends_with(".damaged")) names.push_back(backupFolder(path) + "\\" + name);
+        return names;
+    };
+    for (const bool links : {true, false}) {
+        dir.fs().setHardLinks(links);
+        testing::FaultyFileSystem faulty(dir.fs());
+        platform::setFileSystem(&faulty);
+        dir.fs().put(path, damaged);
+        ASSERT_TRUE(restoreBackup("s.edb", backup));
+        const int steps = faulty.steps();
+        for (int n = 1; n <= steps; ++n) {
+            SCOPED_TRACE(std::string(links ? "with" : "without") + " hard links, step " + std::to_string(n) +
+                         " fails");
+            for (const std::string& aside : kept()) dir.fs().remove(aside);
+            dir.fs().put(path, damaged);
+            faulty.reset();
+            faulty.failStep(n);
+            const bool restored = restoreBackup("s.edb", backup);
+            const std::string failed = n <= static_cast<int>(faulty.log().size()) ? faulty.log()[n - 1] : "";
+            faulty.reset();
+            SCOPED_TRACE("the step: " + failed);
+            if (restored) {
+                EXPECT_EQ(bytes(path), bytes(backup.path));
+                ASSERT_EQ(kept().size(), 1u);
+                EXPECT_EQ(bytes(kept()[0]), damaged);
+            } else {
+                EXPECT_EQ(bytes(path), damaged);
+                EXPECT_TRUE(kept().empty());
+            }
+            EXPECT_FALSE(dir.fs().exists(path + ".tmp"));
+        }
+        platform::setFileSystem(&dir.fs());
+    }
+}
+
 // The rule over a calendar: the five newest, and the newest of each of the
 // last seven days with a change.
 struct Calendar {

@@ -7,6 +7,7 @@
 
 #include "storage/record_store.h"
 #include "storage/store_format.h"
+#include "storage/store_tuning.h"
 #include "support/run_directory.h"
 #include "support/store_contents.h"
 #include "text/gb18030.h"
@@ -80,6 +81,109 @@ TEST_F(DamagedStoreTest, MissingFileAndDirectoryAreRefused) {
     EXPECT_FALSE(RecordStore::open(""));
     EXPECT_FALSE(dir.fs().exists(dir.file("missing.edb")));
 }
+
+// Why a file does not open, for each way it can fail; the file stays as it was.
+class OpenFailureTest : public ::testing::Test {
+public:
+    void write(const std::optional<std::string>& password = "pw", char sealedUnder = 0) {
+        ASSERT_TRUE(testing::writeStore(path, fields, {{"head", ""}, {"entry", "x"}}, password));
+        if (sealedUnder) {
+            auto store = RecordStore::open(path, password);
+            ASSERT_TRUE(store && store->sealEntries(testing::testDataKey(sealedUnder)) && store->close());
+        }
+    }
+    void put(std::string bytes) { dir.fs().put(path, std::move(bytes)); }
+    std::string bytes() { return dir.fs().get(path).value_or("<missing>"); }
+
+    testing::MemoryRunDirectory dir;
+    const std::string path = dir.file("d.edb");
+    const std::vector<FieldDefinition> fields = testing::textFields({"a", "b"});
+    std::optional<RecordStore> openHere;
+    std::unique_ptr<platform::FileLock> otherProcess;
+};
+
+struct Refusal {
+    const char* name;
+    void (*arrange)(OpenFailureTest&);
+    std::optional<std::string> password;
+    char keySeed;                         // opened with testDataKey(keySeed); 0: no key
+    std::optional<OpenFailure> expected;  // none: it opens
+};
+
+const Refusal kRefusals[] = {
+    {"Opens", [](OpenFailureTest& t) { t.write(); }, "pw", 0, std::nullopt},
+    {"Missing", [](OpenFailureTest&) {}, "pw", 0, OpenFailure::Missing},
+    {"OpenInThisProcess",
+     [](OpenFailureTest& t) {
+         t.write();
+         t.openHere = RecordStore::open(t.path, "pw");
+         ASSERT_TRUE(t.openHere);
+     },
+     "pw", 0, OpenFailure::InUse},
+    {"LockedByAnotherProcess",
+     [](OpenFailureTest& t) {
+         t.write();
+         t.otherProcess = t.dir.fs().tryLock(t.path + ".lock");
+         ASSERT_TRUE(t.otherProcess);
+     },
+     "pw", 0, OpenFailure::InUse},
+    {"MissingInAReadOnlyFolder", [](OpenFailureTest& t) { t.dir.fs().setReadOnlyFolder(t.dir.path()); }, "pw", 0,
+     OpenFailure::ReadOnly},
+    {"ThereInAReadOnlyFolder",
+     [](OpenFailureTest& t) {
+         t.write();
+         t.dir.fs().setReadOnlyFolder(t.dir.path());
+     },
+     "pw", 0, std::nullopt},
+    {"Truncated",
+     [](OpenFailureTest& t) {
+         t.write();
+         t.put(t.bytes().substr(0, t.bytes().size() / 2));
+     },
+     "pw", 0, OpenFailure::Damaged},
+    {"TamperedBody",
+     [](OpenFailureTest& t) {
+         t.write();
+         std::string b = t.bytes();
+         b[b.size() - format::kTagSize - 3] ^= 0x20;
+         t.put(b);
+     },
+     "pw", 0, OpenFailure::Damaged},
+    {"NotAStore", [](OpenFailureTest& t) { t.put("not a store at all"); }, "pw", 0, OpenFailure::Damaged},
+    {"WrongPassword", [](OpenFailureTest& t) { t.write(); }, "another", 0, OpenFailure::WrongKey},
+    {"NoPasswordForAProtectedFile", [](OpenFailureTest& t) { t.write(); }, std::nullopt, 0, OpenFailure::WrongKey},
+    {"PasswordForAnUnprotectedFile", [](OpenFailureTest& t) { t.write(std::nullopt); }, "pw", 0,
+     OpenFailure::WrongKey},
+    {"WrongDataKey", [](OpenFailureTest& t) { t.write("pw", 'a'); }, "pw", 'b', OpenFailure::WrongKey},
+    {"SealedWithoutKeyShowsItsHeader", [](OpenFailureTest& t) { t.write("pw", 'a'); }, "pw", 0, std::nullopt},
+    {"SealedWithItsKey", [](OpenFailureTest& t) { t.write("pw", 'a'); }, "pw", 'a', std::nullopt},
+};
+
+class OpenFailureCaseTest : public OpenFailureTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(OpenFailureCaseTest, TellsWhyAndLeavesTheFileAsItWas) {
+    const Refusal& c = GetParam();
+    setLockWait(std::chrono::milliseconds(0));
+    ASSERT_NO_FATAL_FAILURE(c.arrange(*this));
+    const std::string before = bytes();
+    const DataKey key = c.keySeed ? testing::testDataKey(c.keySeed) : DataKey();
+    OpenResult opened = RecordStore::tryOpen(path, c.password, key);
+    EXPECT_EQ(opened.store.has_value(), !c.expected.has_value());
+    if (c.expected) {
+        EXPECT_EQ(static_cast<int>(opened.failure), static_cast<int>(*c.expected));
+    }
+    opened.store.reset();
+    EXPECT_EQ(bytes(), before);
+    // open says the same, without the reason.
+    openHere.reset();
+    otherProcess.reset();
+    if (c.expected && *c.expected != OpenFailure::InUse) {
+        EXPECT_FALSE(RecordStore::open(path, c.password, key));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OpenFailureCaseTest, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Hostile payloads straight into the parser.
 class PayloadParserTest : public ::testing::Test {
