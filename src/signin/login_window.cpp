@@ -57,15 +57,22 @@ void handOver(LoginState& s, const storage::DataKey& key) {
     s.w.window.destroy();
 }
 
-enum class Recovery { NotOffered, Restored, Declined, Failed };
+enum class Recovery {
+    NotOffered,
+    Unreadable,  // no backup opens, but some could not be read just now
+    Restored,
+    Declined,
+    Failed,
+};
 
 // A store file that cannot be opened, or is gone while backups of it are
 // kept, may come back from its newest backup that opens; the user decides.
 Recovery offerRecovery(Backend& b, const char* fileName, storage::StoreCondition condition) {
     using storage::StoreCondition;
     if (condition != StoreCondition::Missing && condition != StoreCondition::Damaged) return Recovery::NotOffered;
-    const auto backup = storage::newestUsableBackup(fileName);
-    if (!backup) return Recovery::NotOffered;
+    bool unreadable = false;
+    const auto backup = storage::newestUsableBackup(fileName, &unreadable);
+    if (!backup) return unreadable ? Recovery::Unreadable : Recovery::NotOffered;
     const bool missing = condition == StoreCondition::Missing;
     const std::string what = missing ? GB(" 不存在。") : GB(" 无法打开，可能已损坏。");
     const std::string question = GB("数据文件 ") + fileName + what + GB("是否从 ") + storage::shownTime(backup->time) +
@@ -106,7 +113,10 @@ StoredAccount settleDataFile(LoginState& s) {
         // come back from a backup.
         recovery = offerRecovery(b, storage::kDataFile, condition);
         bool retry = recovery == Recovery::Restored;
-        if (condition == StoreCondition::Missing && recovery != Recovery::Restored) {
+        // A file made afresh would hide the backups from every later start:
+        // only when the user said no, or there is nothing to bring back.
+        const bool givenUp = recovery == Recovery::NotOffered || recovery == Recovery::Declined;
+        if (condition == StoreCondition::Missing && givenUp) {
             retry = storage::createDataStore();
             if (!retry) condition = StoreCondition::ReadOnly;
         } else if (condition == StoreCondition::Damaged && recovery == Recovery::NotOffered) {
@@ -120,6 +130,12 @@ StoredAccount settleDataFile(LoginState& s) {
     s.dataUnsettled = !account.opened;
     if (account.opened) {
         w.初始登录.setText(account.exists ? signInCaption() : registerCaption());
+        return account;
+    }
+    if (condition == StoreCondition::Missing && (recovery == Recovery::Failed || recovery == Recovery::Unreadable)) {
+        if (recovery == Recovery::Unreadable)
+            showError(b, GB("数据文件 data.edb 不存在，它的备份现在无法读取。请稍后点击“登录”再试。"));
+        w.初始登录.setText(signInCaption());
         return account;
     }
     switch (condition) {
@@ -138,10 +154,31 @@ StoredAccount settleDataFile(LoginState& s) {
             // cannot be put aside: it may hold the account and the custom library.
             if (recovery == Recovery::Declined)
                 showError(b, GB("数据文件 data.edb 无法打开，可能已损坏；它保持原样。点击“登录”可以再次选择从备份恢复。"));
+            else if (recovery == Recovery::Unreadable)
+                showError(b, GB("数据文件 data.edb 无法打开，它的备份现在也无法读取；它保持原样。请稍后点击“登录”再试。"));
             w.初始登录.setText(signInCaption());
             break;
     }
     return account;
+}
+
+// dataex.edb as data.edb: a restore the user agrees to; a fresh file where it
+// is damaged and nothing can bring it back (the damaged one kept aside).
+// Whether a missing one may be made afresh: not while a backup might yet
+// bring it back, so that the next start asks again.
+bool settleDataExFile(Backend& b) {
+    using storage::StoreCondition;
+    const StoreCondition condition = storage::storeCondition(storage::kDataExFile);
+    const Recovery recovery = offerRecovery(b, storage::kDataExFile, condition);
+    if (condition == StoreCondition::Damaged && recovery == Recovery::NotOffered) {
+        const std::string aside = storage::replaceWithFresh(storage::kDataExFile, storage::createDataExStoreWithHeader);
+        if (!aside.empty())
+            showError(b, GB("数据文件 dataex.edb 无法打开，可能已损坏，也没有可用的备份。它已移到 backup 文件夹（") +
+                             aside.substr(aside.rfind('\\') + 1) + GB("），密码库从空白开始。"));
+    }
+    if (condition == StoreCondition::Missing && recovery == Recovery::Unreadable)
+        showError(b, GB("数据文件 dataex.edb 不存在，它的备份现在无法读取。请稍后重新启动程序。"));
+    return recovery == Recovery::NotOffered || recovery == Recovery::Declined;
 }
 
 void prepareLoginWindow(LoginState& s) {
@@ -151,7 +188,7 @@ void prepareLoginWindow(LoginState& s) {
 
     finishInterruptedWork();
     const StoredAccount account = settleDataFile(s);
-    offerRecovery(b, storage::kDataExFile, storage::storeCondition(storage::kDataExFile));
+    const bool makeDataEx = settleDataExFile(b);
 
     std::optional<storage::DataKey> signInNow;
     std::string needPassword;
@@ -174,7 +211,7 @@ void prepareLoginWindow(LoginState& s) {
     }
 
     // Before any hand-over: MainWindow reads the header record of dataex.edb.
-    if (!fileExists(storage::kDataExFile) && !storage::createDataExStoreWithHeader())
+    if (makeDataEx && !fileExists(storage::kDataExFile) && !storage::createDataExStoreWithHeader())
         showError(b, GB("无法创建数据文件 dataex.edb，请确认程序所在的目录可以写入，然后重新启动程序。"));
 
     if (signInNow) handOver(s, *signInNow);

@@ -183,10 +183,23 @@ StoreCondition conditionOf(OpenFailure failure) {
     return StoreCondition::Damaged;
 }
 
-std::optional<Backup> newestUsableBackup(const std::string& fileName) {
-    for (const Backup& b : backupsOf(runDirectory() + "\\" + fileName))
-        if (RecordStore::wouldOpen(b.path, accessPassword())) return b;
-    return std::nullopt;
+std::optional<Backup> newestUsableBackup(const std::string& fileName, bool* someUnreadable) {
+    platform::FileSystem& fs = platform::fileSystem();
+    bool unreadable = false;
+    const auto backups = listBackups(runDirectory() + "\\" + fileName);
+    if (!backups) unreadable = true;
+    std::optional<Backup> found;
+    for (const Backup& b : backups.value_or(std::vector<Backup>())) {
+        if (RecordStore::wouldOpen(b.path, accessPassword())) {
+            found = b;
+            break;
+        }
+        // Not ours, or only not readable just now?
+        std::string bytes;
+        if (!fs.readAll(b.path, bytes)) unreadable = true;
+    }
+    if (someUnreadable) *someUnreadable = unreadable;
+    return found;
 }
 
 namespace {

@@ -75,7 +75,9 @@ StoreCondition storeCondition(const std::string& fileName);
 // The condition of a file that did not open for this reason.
 StoreCondition conditionOf(OpenFailure failure);
 // The newest backup of the file that opens with the access password.
-std::optional<Backup> newestUsableBackup(const std::string& fileName);
+// someUnreadable: whether a backup (or the folder) could not be read just
+// now, so that none opening proves nothing yet.
+std::optional<Backup> newestUsableBackup(const std::string& fileName, bool* someUnreadable = nullptr);
 // Puts the backup in place of the file in one atomic step. A file there is
 // first kept aside in the backup folder (".damaged"), never deleted. False,
 // with the file as it was and nothing kept aside, when that cannot be done.

@@ -4,6 +4,7 @@
 // what opens the entries even when a crash cuts the change short.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "libraries/library.h"
@@ -125,6 +126,9 @@ protected:
         std::string password;
         bool windowsCopy;
         bool operator==(const Opener&) const = default;
+        friend std::ostream& operator<<(std::ostream& os, const Opener& o) {
+            return os << "password " << o.password << (o.windowsCopy ? ", Windows copy" : "");
+        }
     };
     Opener openerOf(const std::string& file) {
         auto store = storage::RecordStore::open(file, storage::accessPassword());
