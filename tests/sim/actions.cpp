@@ -88,6 +88,8 @@ void Runner::start(const Step&) {
 }
 
 bool Runner::excused(const Step& s, const World::Shown& m) {
+    // A click on 登录 while data.edb is unsettled asks again.
+    if (m.title == GB("恢复数据")) return true;
     if (m.title != GB("错误")) return false;
     if (s.ioError) return true;  // the disk failed a step: said so
     // A damaged or missing file cannot be read, and saying so is true; the
@@ -114,6 +116,12 @@ void Runner::takeRestores() {
         ++stats_.restores;
         model_.libraries[r.lib].set(model_.libraries[r.lib].before(r.time), w_.now());
     }
+    for (const World::Shown& m : w_.shown())
+        if (m.text.starts_with(GB("数据文件 dataex.edb 无法打开，可能已损坏，也没有可用的备份"))) {
+            if (!contains(model_.libraries[kPassword].now, Rows{}))
+                problem("dataex.edb started afresh though it held entries: " + show(model_.libraries[kPassword].now.front()));
+            model_.libraries[kPassword].set({Rows{}}, w_.now());
+        }
     // A missing dataex.edb not taken back is made anew, empty.
     for (const World::Shown& m : w_.shown())
         if (m.title == GB("恢复数据") && !m.answeredYes && m.text.find(storage::kDataExFile) != std::string::npos &&
@@ -229,6 +237,7 @@ void Runner::signIn(const Step& s) {
     w_.ui().typeText(l.编辑框2.id(), password);
     if (l.选择框1.checked() != ((s.c & 1) != 0)) w_.ui().click(l.选择框1.id());
     w_.ui().click(l.初始登录.id());
+    takeRestores();
     if (w_.mainOpen()) {
         if (wrongPassword || wrongName) {
             problem("signed in with a wrong name or password");

@@ -18,6 +18,8 @@ namespace {
 
 const char* libraryName(int lib) { return lib == kCustom ? "custom" : "password"; }
 
+const std::string& kFreshDataEx() { return GB("数据文件 dataex.edb 无法打开，可能已损坏，也没有可用的备份"); }
+
 bool isFailure(const World::Shown& m) {
     return m.title == GB("错误") || m.text == GB("失败") || m.text.starts_with(GB("导出失败"));
 }
@@ -226,6 +228,8 @@ void Runner::verify() {
     for (const World::Shown& m : w_.shown()) {
         if (m.title == GB("恢复数据") || m.text == GB("自动登录在这台电脑上不可用，请输入密码登录。")) continue;
         if (m.text == GB("账号或密码错误") && model_.accounts.size() > 1) continue;
+        // A damaged dataex.edb that never held an entry may start afresh.
+        if (m.text.starts_with(kFreshDataEx()) && contains(expected[kPassword], Rows{})) continue;
         problem("a restart said \"" + testing::u8(m.text) + "\"");
     }
     if (w_.mainOpen()) checkChangedPasswords();
