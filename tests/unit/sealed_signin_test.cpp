@@ -36,6 +36,7 @@ protected:
         ui.typeText(l.编辑框2.id(), password);
         if (l.选择框1.checked() != autoLogin) ui.click(l.选择框1.id());
         ui.click(l.初始登录.id());
+        confirmIfAsked(l.编辑框2.id(), password, l.初始登录.id());
     }
     // Every text both files show to someone with the access password alone.
     std::string readableWithoutKey() {
