@@ -360,6 +360,8 @@ const Handler kHandlers[] = {
          t.openSettings();
          t.ui.typeText(t.w().编辑框17.id(), "pw1");
          t.ui.typeText(t.w().编辑框16.id(), "new pw");
+         t.ui.click(t.w().超级按钮12.id());
+         t.ui.typeText(t.w().编辑框16.id(), "new pw");
      },
      [](T& t) { t.ui.click(t.w().超级按钮12.id()); }, {{GB("密码修改成功"), GB("信息："), ui::MessageKind::Ok}}},
     {"SavingTheCustomColumnTitles", [](T& t) { t.seedLibraries(); },

@@ -180,6 +180,7 @@ TEST_F(SealedSignInTest, APasswordChangeRewrapsTheKeyAndOnlyTheNewPasswordOpensT
     ui.typeText(w().编辑框16.id(), "new pw");
     ui.expectMessage(GB("密码修改成功"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
     ui.click(w().超级按钮12.id());
+    confirmIfAsked(w().编辑框16.id(), "new pw", w().超级按钮12.id());
     EXPECT_FALSE(mainOpen());
     EXPECT_FALSE(hasWindowsCopy());
     EXPECT_EQ(testing::storedDataKey(path(storage::kDataFile), {"new pw"}).raw(), dataKey.raw());
@@ -288,6 +289,7 @@ TEST_F(SealedBackupsTest, APasswordChangeAndASignOutReachEveryBackup) {
     ui.typeText(w().编辑框16.id(), "new pw");
     ui.expectMessage(GB("密码修改成功"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
     ui.click(w().超级按钮12.id());
+    confirmIfAsked(w().编辑框16.id(), "new pw", w().超级按钮12.id());
     ASSERT_GE(backups(storage::kDataFile).size(), 2u);
     for (const std::string& backup : backups(storage::kDataFile)) {
         EXPECT_FALSE(testing::storedDataKey(backup, {"pw1"}).present()) << backup << " opens with the old password";
