@@ -71,6 +71,24 @@ void changeLoginPassword(MainWindow& w) {
         w.编辑框16.focus();
         return;
     }
+    // The entries open with nothing but this password: it is typed twice.
+    if (!w.firstNewPassword.held()) {
+        store.reset();
+        w.firstNewPassword.hold(newPassword);
+        w.编辑框16.setText("");
+        w.编辑框16.focus();
+        w.编辑框16.showTip(GB("请再次输入新密码以确认"));
+        return;
+    }
+    const bool confirmed = w.firstNewPassword.matches(newPassword);
+    w.firstNewPassword.forget();
+    if (!confirmed) {
+        store.reset();
+        w.编辑框16.setText("");
+        b.messageBox(GB("两次输入的密码不一致，请重新输入。"), GB("提示"), ui::MessageKind::Ok);
+        w.编辑框16.focus();
+        return;
+    }
     const storage::NewLogin login = storage::makeLogin(newPassword);
     header.passwordCheck = login.verifier;
     // The data key is wrapped anew under the new password; no entry is

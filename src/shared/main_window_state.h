@@ -7,6 +7,7 @@
 #include "shared/main_window_form.h"
 #include "shared/program.h"
 #include "storage/data_key.h"
+#include "storage/login_verifier.h"
 #include "ui/ui.h"
 
 namespace vorda::shared {
@@ -52,6 +53,8 @@ struct MainWindow : MainWindowControls {
     Program* program = nullptr;
     // Opens the entries of both stores; wiped with the window.
     storage::DataKey dataKey;
+    // The settings page's new password as typed first, until it is typed again.
+    storage::HeldPassword firstNewPassword;
 
     ui::Backend& backend() const { return window.backend(); }
 };

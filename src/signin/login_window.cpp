@@ -31,6 +31,8 @@ struct LoginState {
     // data.edb offered nothing at creation (held by another program, kept
     // as it was, or not to be made): a click looks at it again first.
     bool dataUnsettled = false;
+    // At registration, the password typed first, until it is typed again.
+    storage::HeldPassword firstPassword;
 };
 
 const std::string& needPasswordHere() {
@@ -231,6 +233,24 @@ void registerOrSignIn(LoginState& s) {
     if (caption == registerCaption()) {
         if (userName.empty() || password.empty()) {
             b.messageBox(GB("用户名或密码不能为空！"), GB("提示"), ui::MessageKind::Ok);
+            return;
+        }
+        // Nothing opens the entries without this password, so a typo here
+        // would lock them away for good: it is typed twice. The name and the
+        // tick are taken as they stand at the second click.
+        if (!s.firstPassword.held()) {
+            s.firstPassword.hold(password);
+            w.编辑框2.setText("");
+            w.编辑框2.focus();
+            w.编辑框2.showTip(GB("请再次输入密码以确认"));
+            return;
+        }
+        const bool confirmed = s.firstPassword.matches(password);
+        s.firstPassword.forget();
+        if (!confirmed) {
+            w.编辑框2.setText("");
+            b.messageBox(GB("两次输入的密码不一致，请重新输入。"), GB("提示"), ui::MessageKind::Ok);
+            w.编辑框2.focus();
             return;
         }
         const Account account = registerAccount(marked, password);

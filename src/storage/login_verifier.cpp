@@ -200,4 +200,20 @@ WipedOnExit::~WipedOnExit() {
     crypto::wipe(secret_.data(), secret_.size());
 }
 
+void HeldPassword::hold(std::string_view typed) {
+    forget();
+    typed_.assign(typed);
+    held_ = true;
+}
+
+bool HeldPassword::matches(std::string_view typed) const {
+    return held_ && sameInConstantTime(typed_, typed);
+}
+
+void HeldPassword::forget() {
+    crypto::wipe(typed_.data(), typed_.size());
+    typed_.clear();
+    held_ = false;
+}
+
 }  // namespace vorda::storage

@@ -62,4 +62,24 @@ private:
     std::string& secret_;
 };
 
+// A password typed once and held until it is typed again to confirm it; its
+// bytes are wiped when it is replaced, forgotten or goes.
+class HeldPassword {
+public:
+    HeldPassword() = default;
+    ~HeldPassword() { forget(); }
+    HeldPassword(const HeldPassword&) = delete;
+    HeldPassword& operator=(const HeldPassword&) = delete;
+
+    bool held() const { return held_; }
+    void hold(std::string_view typed);
+    // Compared in constant time; false when nothing is held.
+    bool matches(std::string_view typed) const;
+    void forget();
+
+private:
+    std::string typed_;
+    bool held_ = false;
+};
+
 }  // namespace vorda::storage

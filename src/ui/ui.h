@@ -42,6 +42,9 @@ inline constexpr int kRowPitch = 19;
 // How long a copied text stays on the clipboard (see setClipboardText).
 inline constexpr int kClipboardForgetMs = 12000;
 
+// The longest a tip from showTip stays up.
+inline constexpr int kTipShowMs = 10000;
+
 // A font given by character height and weight, GB2312 character set. height 0
 // means the system's default GUI font.
 struct Font {
@@ -237,8 +240,12 @@ public:
     virtual void clearCanvas(ControlId c) = 0;
     virtual void writeLine(ControlId c, const std::string& text) = 0;
 
-    // Balloon tips and popup menus.
+    // Balloon tips and popup menus. attachTip's tip shows whenever the pointer
+    // rests on the control. showTip's points at the control at once, since
+    // the user's eyes are elsewhere, and goes when the user types in the
+    // control or leaves it, after kTipShowMs, or when another is shown.
     virtual void attachTip(ControlId target, const std::string& text) = 0;
+    virtual void showTip(ControlId target, const std::string& text) = 0;
     virtual ControlId createPopupMenu(ControlId window, const std::vector<std::string>& items) = 0;
     virtual void popupMenu(ControlId menu, int screenX, int screenY) = 0;
 
@@ -284,6 +291,7 @@ public:
     int textWidth(const std::string& t) const { return b_->textWidth(id_, t); }
     void focus() const { b_->setFocus(id_); }
     bool hasFocus() const { return b_->hasFocus(id_); }
+    void showTip(const std::string& t) const { b_->showTip(id_, t); }
     void on(EventKind kind, Handler h) const { b_->on(id_, kind, std::move(h)); }
 
 protected:

@@ -111,7 +111,7 @@ TEST_F(DisplayScalingTest, MainWindowScalesItsPagesAndTheirControls) {
     auto login = scaledLogin(app, dpi);
     ASSERT_TRUE(login);
     ASSERT_TRUE(waitFor([&] { return text(login->button) == kRegister; }));
-    submit(*login, L"alice", L"secret", false);
+    ASSERT_TRUE(registerWith(*login, L"alice", L"secret", false));
     HWND main = app.waitWindow(kMainTitle);
     ASSERT_TRUE(main);
     RECT client;

@@ -1,5 +1,6 @@
 // LoginWindow as the user meets it: first start, registration, sign-in,
 // automatic sign-in, and the window itself.
+#include "files_and_dialogs.h"
 #include "fixture.h"
 #include "screens.h"
 
@@ -14,8 +15,9 @@ protected:
     void registerAccount(App& app, const std::wstring& user, const std::wstring& password, bool autoLogin) {
         auto login = waitLogin(app);
         ASSERT_TRUE(login);
-        ASSERT_EQ(text(login->button), kRegister);
-        submit(*login, user, password, autoLogin);
+        ASSERT_TRUE(waitFor([&] { return text(login->button) == kRegister; }));
+        ASSERT_TRUE(registerWith(*login, user, password, autoLogin))
+            << "the password was not asked for again";
         ASSERT_TRUE(app.waitWindow(kMainTitle)) << "MainWindow did not open after registration";
     }
 
@@ -112,6 +114,48 @@ TEST_F(LoginTest, RegistrationHandsOverToMainWindow) {
     }
 }
 
+// The password is typed twice at registration: a retype that differs stores
+// nothing, and the user starts over.
+TEST_F(LoginTest, AMistypedRetypeRegistersNothingAndTheRightOneRegisters) {
+    App& app = start();
+    auto login = waitLogin(app);
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(waitFor([&] { return text(login->button) == kRegister; }));
+    const std::string before = readFile(app.path(L"data.edb"));
+
+    submit(*login, L"alice", L"secret", false);
+    ASSERT_TRUE(waitFor([&] { return text(login->password).empty(); }))
+        << "the password was not asked for again";
+    EXPECT_TRUE(waitFor([&] { return shownTip(app) == L"请再次输入密码以确认"; })) << utf8(shownTip(app));
+    EXPECT_TRUE(waitFor([&] { return focusOf(login->window) == login->password; }));
+    EXPECT_EQ(text(login->userName), L"alice");
+    if (!settings().screenshotDir.empty()) {
+        paintSettled(login->window);
+        screenshot(settings().screenshotDir + L"\\login-retype.png");
+    }
+    setText(login->password, L"secreT");
+    click(login->button);
+    auto box = app.waitMessageBox();
+    ASSERT_TRUE(box) << "a mistyped retype gave no message";
+    EXPECT_EQ(box->title, L"提示");
+    EXPECT_EQ(box->text, L"两次输入的密码不一致，请重新输入。");
+    answer(*box, IDOK);
+    ASSERT_TRUE(waitFor([&] { return !app.messageBox(); }));
+    settle(login->window);
+    EXPECT_TRUE(app.window(kLoginTitle));
+    EXPECT_FALSE(app.window(kMainTitle));
+    EXPECT_EQ(text(login->button), kRegister);
+    EXPECT_EQ(readFile(app.path(L"data.edb")), before) << "data.edb changed: an account was stored";
+
+    // Started over: typed, asked for again, typed again.
+    setText(login->password, L"secret");
+    click(login->button);
+    ASSERT_TRUE(typeAgain(login->password, L"secret", login->button));
+    ASSERT_TRUE(app.waitWindow(kMainTitle)) << "MainWindow did not open after registration";
+    restart(app);
+    EXPECT_TRUE(signIn(app, L"alice", L"secret")) << "the password typed twice does not sign in";
+}
+
 TEST_F(LoginTest, RestartOffersSignInWithTheStoredName) {
     App& app = start();
     registerAccount(app, L"张三", L"secret", false);
@@ -167,6 +211,10 @@ TEST_F(LoginTest, EnterRegistersAndSignsIn) {
     ASSERT_TRUE(login);
     ASSERT_TRUE(waitFor([&] { return text(login->button) == kRegister; }));
     setText(login->userName, L"alice");
+    setText(login->password, L"secret");
+    postKey(login->userName, VK_RETURN);
+    ASSERT_TRUE(waitFor([&] { return text(login->password).empty(); }))
+        << "Enter did not ask for the password again";
     setText(login->password, L"secret");
     postKey(login->userName, VK_RETURN);
     ASSERT_TRUE(app.waitWindow(kMainTitle)) << "Enter in the name box did not register";

@@ -1,5 +1,7 @@
 #include "screens.h"
 
+#include <commctrl.h>
+
 #include <cstring>
 
 namespace vorda::e2e {
@@ -21,6 +23,25 @@ void submit(const LoginScreen& login, const std::wstring& user, const std::wstri
     setText(login.password, password);
     if (checked(login.autoLogin) != autoLogin) click(login.autoLogin);
     click(login.button);
+}
+
+bool typeAgain(HWND box, const std::wstring& password, HWND button) {
+    if (!waitFor([&] { return text(box).empty(); })) return false;
+    setText(box, password);
+    click(button);
+    return true;
+}
+
+bool registerWith(const LoginScreen& login, const std::wstring& user, const std::wstring& password,
+                  bool autoLogin) {
+    submit(login, user, password, autoLogin);
+    return typeAgain(login.password, password, login.button);
+}
+
+std::wstring shownTip(const App& app) {
+    for (HWND h : app.windows())
+        if (className(h) == TOOLTIPS_CLASSW) return text(h);
+    return {};
 }
 
 }  // namespace vorda::e2e
@@ -124,7 +145,7 @@ namespace vorda::e2e {
 HWND registerAndOpenMain(const App& app, const std::wstring& user, const std::wstring& password, bool autoLogin) {
     auto login = waitLogin(app);
     if (!login || !waitFor([&] { return text(login->button) == kRegister; })) return nullptr;
-    submit(*login, user, password, autoLogin);
+    if (!registerWith(*login, user, password, autoLogin)) return nullptr;
     return app.waitWindow(kMainTitle);
 }
 

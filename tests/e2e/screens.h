@@ -42,6 +42,15 @@ std::optional<LoginScreen> waitLogin(const App& app);
 
 // Types both boxes, sets the check box as asked and clicks the button.
 void submit(const LoginScreen& login, const std::wstring& user, const std::wstring& password, bool autoLogin);
+// Registration and the password change take the password twice: waits until
+// the first click has emptied the box, then types the password into it again
+// and clicks once more. false when the box was not emptied.
+bool typeAgain(HWND box, const std::wstring& password, HWND button);
+// submit, then typeAgain: a registration as the user makes it.
+bool registerWith(const LoginScreen& login, const std::wstring& user, const std::wstring& password,
+                  bool autoLogin);
+// The text of the balloon tip the program shows now; empty when none shows.
+std::wstring shownTip(const App& app);
 
 }  // namespace vorda::e2e
 
@@ -119,7 +128,8 @@ bool putClipboardText(const std::wstring& text);
 }  // namespace vorda::e2e
 
 namespace vorda::e2e {
-// Registers an account on a first start; MainWindow or nullptr.
+// Registers an account on a first start, the password typed twice;
+// MainWindow or nullptr.
 HWND registerAndOpenMain(const App& app, const std::wstring& user, const std::wstring& password, bool autoLogin);
 // Signs in from a waiting LoginWindow; MainWindow or nullptr.
 HWND signIn(const App& app, const std::wstring& user, const std::wstring& password);

@@ -67,6 +67,7 @@ TEST_F(SealedEntriesTest, EveryWayIntoMainWindowOpensTheEntries) {
     setText(oldBox, L"secret");
     setText(newBox, L"新密码 2");
     click(change);
+    ASSERT_TRUE(typeAgain(newBox, L"新密码 2", change)) << "the new password was not asked for again";
     ASSERT_TRUE(expectBox(app, L"密码修改成功", IDOK));
     auto login = waitLogin(app);
     ASSERT_TRUE(login);

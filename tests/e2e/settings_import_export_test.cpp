@@ -327,6 +327,7 @@ TEST_F(SettingsImportExportTest, PasswordChangeChecksTheBoxesThenSignsOutToTheNe
     setText(oldBox, L"secret");
     setText(newBox, L"n3w-密码");
     click(change);
+    ASSERT_TRUE(typeAgain(newBox, L"n3w-密码", change)) << "the new password was not asked for again";
     ASSERT_NO_FATAL_FAILURE(expectMessage(*app_, L"密码修改成功", L"信息：", false));
     auto login = waitLogin(*app_);
     ASSERT_TRUE(login) << "no sign-in window after the change";

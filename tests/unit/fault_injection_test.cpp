@@ -222,6 +222,7 @@ public:
     using MainWindowTest::writeData;
     using MainWindowTest::writeDataEx;
     using MainWindowTest::writeStores;
+    using UiTest::confirmIfAsked;
     using UiTest::ui;
 };
 
@@ -256,13 +257,19 @@ const Handler kHandlers[] = {
          t.writeData(std::nullopt);
          t.writeDataEx(T::dataExHeader());
      },
-     [](T& t) { t.startAndType("Alice", "pw1", true); }, clickSignIn, {}, quietCommit(storage::kDataExFile),
+     [](T& t) {
+         t.startAndType("Alice", "pw1", true);
+         t.ui.click(t.login().初始登录.id());
+         t.ui.typeText(t.login().编辑框2.id(), "pw1");
+     },
+     clickSignIn, {}, quietCommit(storage::kDataExFile),
      // After a crash past data.edb's commit the next start signs in by itself.
      [](T& t) {
          t.start();
          if (t.ui.findWindow(GB("Vorda登陆")) == ui::kNoControl) return;
          t.typeInto("Alice", "pw1", true);
          t.ui.click(t.login().初始登录.id());
+         t.confirmIfAsked(t.login().编辑框2.id(), "pw1", t.login().初始登录.id());
      }},
     {"SignInSwitchingAutomaticSignInOn", [](T& t) { t.writeStores(); },
      [](T& t) { t.startAndType("Alice", "pw1", true); }, clickSignIn},
@@ -352,6 +359,8 @@ const Handler kHandlers[] = {
      [](T& t) {
          t.openSettings();
          t.ui.typeText(t.w().编辑框17.id(), "pw1");
+         t.ui.typeText(t.w().编辑框16.id(), "new pw");
+         t.ui.click(t.w().超级按钮12.id());
          t.ui.typeText(t.w().编辑框16.id(), "new pw");
      },
      [](T& t) { t.ui.click(t.w().超级按钮12.id()); }, {{GB("密码修改成功"), GB("信息："), ui::MessageKind::Ok}}},

@@ -83,5 +83,24 @@ TEST_F(LoginVerifierTest, APasswordStoredAsTypedMatchesWhatItsFieldKept) {
     EXPECT_TRUE(isLoginVerifier(good));
 }
 
+// A password typed first is confirmed only by the very same bytes, and
+// once forgotten or replaced confirms nothing it held before.
+TEST(HeldPasswordTest, ConfirmsOnlyTheExactPasswordItHolds) {
+    HeldPassword held;
+    EXPECT_FALSE(held.held());
+    EXPECT_FALSE(held.matches("")) << "nothing held confirms nothing";
+    held.hold("pw 1");
+    EXPECT_TRUE(held.held());
+    EXPECT_TRUE(held.matches("pw 1"));
+    for (const char* other : {"pw 1 ", "pw 12", "PW 1", "pw", ""}) EXPECT_FALSE(held.matches(other)) << other;
+    held.hold(GB("密码"));
+    EXPECT_FALSE(held.matches("pw 1"));
+    EXPECT_TRUE(held.matches(GB("密码")));
+    held.forget();
+    EXPECT_FALSE(held.held());
+    EXPECT_FALSE(held.matches(GB("密码")));
+    EXPECT_FALSE(held.matches(""));
+}
+
 }  // namespace
 }  // namespace vorda::storage

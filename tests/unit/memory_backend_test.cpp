@@ -201,6 +201,43 @@ TEST_F(MemoryBackendTest, FocusChangesRaiseEventsInsideTheRunningHandler) {
     EXPECT_EQ(ui.text(e1), "abc");
 }
 
+// A tip shown on a box tells the user about the box; it goes as soon as
+// they act on the box or leave it, and never outlives its time or window.
+TEST_F(MemoryBackendTest, AShownTipGoesWhenTheUserActsOnItsBoxOrLeavesIt) {
+    struct Case {
+        const char* what;
+        std::function<void(ControlId w, ControlId box)> act;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"nothing happens", [](ControlId, ControlId) {}, true},
+        {"not all of its time", [this](ControlId, ControlId) { ui.advanceClock(kTipShowMs - 1); }, true},
+        {"another box typed in", [this](ControlId w, ControlId) { ui.typeText(at(w, "edit1"), "x"); }, false},
+        {"its box is typed in", [this](ControlId, ControlId box) { ui.typeText(box, "x"); }, false},
+        {"a key in its box", [this](ControlId, ControlId box) { ui.pressKey(box, Key::Enter); }, false},
+        {"Tab out of its box", [this](ControlId, ControlId box) { ui.pressKey(box, Key::Tab); }, false},
+        {"a click on a button", [this](ControlId w, ControlId) { ui.click(at(w, "button")); }, false},
+        {"its time is up", [this](ControlId, ControlId) { ui.advanceClock(kTipShowMs); }, false},
+        {"its window goes", [this](ControlId w, ControlId) { ui.closeWindow(w); }, false},
+        {"another tip", [this](ControlId w, ControlId) { ui.showTip(at(w, "button"), "other"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ControlId keep = open("Keep");  // the program goes on when the window is closed
+        const ControlId w = open();
+        const ControlId box = at(w, "edit2");
+        ui.focus(box);
+        ui.showTip(box, "again");
+        ASSERT_EQ(ui.shownTip(box), "again");
+        EXPECT_EQ(ui.shownTip(at(w, "edit1")), "");
+        c.act(w, box);
+        EXPECT_EQ(ui.shownTip(box), c.stays ? "again" : "");
+        EXPECT_EQ(ui.tip(box), "") << "a shown tip is no hover tip";
+        ui.destroyWindow(keep);
+        restartProgram();
+    }
+}
+
 TEST_F(MemoryBackendTest, HitTestUsesNineteenPixelRowsFromTheTop) {
     const ControlId w = open();
     const ControlId list = at(w, "list");  // 200 x 100

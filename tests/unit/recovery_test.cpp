@@ -55,6 +55,7 @@ protected:
         ui.typeText(l.编辑框1.id(), name);
         ui.typeText(l.编辑框2.id(), password);
         ui.click(l.初始登录.id());
+        if (ui.exists(l.window.id())) confirmIfAsked(l.编辑框2.id(), password, l.初始登录.id());
     }
     std::vector<std::string> damagedKept() {
         std::vector<std::string> names;

@@ -36,6 +36,7 @@ protected:
         ui.typeText(l.编辑框2.id(), password);
         if (l.选择框1.checked() != autoLogin) ui.click(l.选择框1.id());
         ui.click(l.初始登录.id());
+        confirmIfAsked(l.编辑框2.id(), password, l.初始登录.id());
     }
     // Every text both files show to someone with the access password alone.
     std::string readableWithoutKey() {
@@ -202,6 +203,7 @@ TEST_F(SealedSignInTest, APasswordChangeRewrapsTheKeyAndOnlyTheNewPasswordOpensT
     ui.typeText(w().编辑框16.id(), "new pw");
     ui.expectMessage(GB("密码修改成功"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
     ui.click(w().超级按钮12.id());
+    confirmIfAsked(w().编辑框16.id(), "new pw", w().超级按钮12.id());
     EXPECT_FALSE(mainOpen());
     EXPECT_FALSE(hasWindowsCopy());
     EXPECT_EQ(testing::storedDataKey(path(storage::kDataFile), {"new pw"}).raw(), dataKey.raw());
@@ -310,6 +312,7 @@ TEST_F(SealedBackupsTest, APasswordChangeAndASignOutReachEveryBackup) {
     ui.typeText(w().编辑框16.id(), "new pw");
     ui.expectMessage(GB("密码修改成功"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
     ui.click(w().超级按钮12.id());
+    confirmIfAsked(w().编辑框16.id(), "new pw", w().超级按钮12.id());
     ASSERT_GE(backups(storage::kDataFile).size(), 2u);
     for (const std::string& backup : backups(storage::kDataFile)) {
         EXPECT_FALSE(testing::storedDataKey(backup, {"pw1"}).present()) << backup << " opens with the old password";

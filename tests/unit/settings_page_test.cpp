@@ -36,10 +36,13 @@ protected:
         ui.click(w().图形按钮1.id());
         ASSERT_EQ(w().高级选择夹1.currentPage(), shared::kSettingsPage);
     }
+    // Asked for the new password again, the user types it again and clicks
+    // once more.
     void changePassword(const std::string& oldPassword, const std::string& newPassword) {
         ui.typeText(w().编辑框17.id(), oldPassword);
         ui.typeText(w().编辑框16.id(), newPassword);
         ui.click(w().超级按钮12.id());
+        confirmIfAsked(w().编辑框16.id(), newPassword, w().超级按钮12.id());
     }
     std::vector<const ui::Edit*> titleBoxes() const {
         const auto& c = w();
@@ -142,6 +145,119 @@ TEST_F(SettingsTest, NewPasswordIsStoredAndOnlyItSignsIn) {
     ui.typeText(login.编辑框2.id(), "new pw");
     ui.click(login.初始登录.id());
     EXPECT_TRUE(mainOpen());
+}
+
+// The new password is typed twice, once the other checks have passed: a typo
+// would leave a password nobody knows and the entries locked away. A retype
+// that differs changes nothing, and the old password still signs in.
+TEST_F(SettingsTest, TheNewPasswordIsTypedTwice) {
+    struct Case {
+        const char* what;
+        std::string retyped;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"the same again", "new pw", true},
+        {"another password", "new pw2", false},
+        {"other letter case", "New pw", false},
+        {"a trailing blank", "new pw ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openSignedIn();
+        openSettings();
+        const auto before = fileBytes(storage::kDataFile);
+        ui.typeText(w().编辑框17.id(), "pw1");
+        ui.typeText(w().编辑框16.id(), "new pw");
+        ui.click(w().超级按钮12.id());
+
+        // Asked again; nothing changed yet.
+        EXPECT_EQ(w().编辑框16.text(), "");
+        EXPECT_TRUE(w().编辑框16.hasFocus());
+        EXPECT_EQ(u8(ui.shownTip(w().编辑框16.id())), "请再次输入新密码以确认");
+        EXPECT_EQ(w().编辑框17.text(), "pw1");
+        EXPECT_TRUE(mainOpen());
+        EXPECT_EQ(fileBytes(storage::kDataFile), before);
+        expectNoStoreOpen();
+
+        ui.typeText(w().编辑框16.id(), c.retyped);
+        ui.expectMessage(c.changes ? GB("密码修改成功") : GB("两次输入的密码不一致，请重新输入。"),
+                         c.changes ? GB("信息：") : GB("提示"), ui::MessageKind::Ok);
+        ui.click(w().超级按钮12.id());
+        expectScriptDone();
+        expectNoStoreOpen();
+        if (c.changes) {
+            EXPECT_FALSE(mainOpen());
+            EXPECT_EQ(testing::withLoginShownAs(dataRecords().at(0), "new pw"),
+                      dataHeader("Alice", "new pw"));
+            restartProgram();
+            continue;
+        }
+        EXPECT_EQ(fileBytes(storage::kDataFile), before);
+        EXPECT_TRUE(mainOpen());
+        EXPECT_EQ(w().编辑框16.text(), "");
+        EXPECT_TRUE(w().编辑框16.hasFocus());
+
+        // The first new password is forgotten: typed again, it is asked for
+        // once more instead of being taken.
+        ui.typeText(w().编辑框16.id(), "new pw");
+        ui.click(w().超级按钮12.id());
+        EXPECT_EQ(u8(ui.shownTip(w().编辑框16.id())), "请再次输入新密码以确认");
+        EXPECT_EQ(fileBytes(storage::kDataFile), before);
+
+        // The old password still signs in.
+        ui.click(w().注销按钮.id());
+        ASSERT_NE(loginId(), ui::kNoControl);
+        signin::LoginWindow login = signin::bindLoginWindow(ui, loginId());
+        ui.typeText(login.编辑框2.id(), "pw1");
+        ui.click(login.初始登录.id());
+        EXPECT_TRUE(mainOpen()) << "the old password no longer signs in";
+        restartProgram();
+    }
+}
+
+// At the second click the checks run again before the retype is compared;
+// one that stops the change keeps the new password typed first.
+TEST_F(SettingsTest, TheChecksRunAgainAtTheSecondClick) {
+    struct Case {
+        const char* oldAtRetype;
+        const char* retyped;
+        const char* message;
+        const char* title;
+        ui::MessageKind kind;
+    };
+    const Case cases[] = {
+        {"", "new pw", "请输入原始密码！", "提示", ui::MessageKind::Ok},
+        {"pw1", "", "请输入新密码！", "提示", ui::MessageKind::Ok},
+        {"wrong", "new pw", "抱歉，原始密码错误！", "警告", ui::MessageKind::Warning},
+        {"pw1", "pw1", "新旧密码相同，请重新输入！", "警告！", ui::MessageKind::Warning},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        openSignedIn();
+        openSettings();
+        const auto before = fileBytes(storage::kDataFile);
+        ui.typeText(w().编辑框17.id(), "pw1");
+        ui.typeText(w().编辑框16.id(), "new pw");
+        ui.click(w().超级按钮12.id());
+
+        ui.typeText(w().编辑框17.id(), c.oldAtRetype);
+        ui.typeText(w().编辑框16.id(), c.retyped);
+        ui.expectMessage(text::gbFromUtf8(c.message), text::gbFromUtf8(c.title), c.kind);
+        ui.click(w().超级按钮12.id());
+        expectScriptDone();
+        EXPECT_EQ(fileBytes(storage::kDataFile), before);
+        EXPECT_TRUE(mainOpen());
+
+        ui.typeText(w().编辑框17.id(), "pw1");
+        ui.typeText(w().编辑框16.id(), "new pw");
+        ui.expectMessage(GB("密码修改成功"), GB("信息："), ui::MessageKind::Ok);
+        ui.click(w().超级按钮12.id());
+        expectScriptDone();
+        EXPECT_FALSE(mainOpen());
+        EXPECT_EQ(testing::withLoginShownAs(dataRecords().at(0), "new pw"), dataHeader("Alice", "new pw"));
+        restartProgram();
+    }
 }
 
 // A password was once stored cut to its field's 100 bytes; its owner could

@@ -116,13 +116,15 @@ protected:
         return id != kNoControl && ui.shown(id);
     }
 
-    // The user fills LoginWindow in and clicks its button.
+    // The user fills LoginWindow in and clicks its button; asked for the
+    // password again, types it again and clicks once more.
     void submit(const std::string& name, const std::string& password, bool autoLogin = false) {
         LoginWindow w = login();
         ui.typeText(w.编辑框1.id(), name);
         ui.typeText(w.编辑框2.id(), password);
         if (w.选择框1.checked() != autoLogin) ui.click(w.选择框1.id());
         ui.click(w.初始登录.id());
+        confirmIfAsked(w.编辑框2.id(), password, w.初始登录.id());
     }
 
     void expectHandedOver() {
@@ -253,6 +255,120 @@ TEST_F(SigninTest, RegistrationStoresTheAccountAndHandsOver) {
     }
 }
 
+// The password is typed twice at registration: a typo would lock the entries
+// away for good. The name and the tick count as they stand at the second
+// click; a retype that differs stores nothing and the user starts over.
+TEST_F(SigninTest, RegistrationTakesThePasswordTwice) {
+    enum class Retype { Click, EnterInPassword, EnterInName };
+    struct Case {
+        const char* what;
+        std::string retyped;
+        Retype how = Retype::Click;
+        std::string nameAtRetype = "Alice";
+        bool tickAtRetype = false;
+        std::string stored = "Alice";  // when it registers
+    };
+    const Case cases[] = {
+        {"the same again", "pw 1"},
+        {"the same again, Enter in the password box", "pw 1", Retype::EnterInPassword},
+        {"the same again, Enter in the name box", "pw 1", Retype::EnterInName},
+        {"the name changed meanwhile", "pw 1", Retype::Click, "Bob", false, "Bob"},
+        {"ticked meanwhile", "pw 1", Retype::Click, "Alice", true, "*1*Alice"},
+        {"another password", "pw 2"},
+        {"other letter case", "PW 1"},
+        {"a trailing blank", "pw 1 "},
+        {"the first part only", "pw"},
+        {"another password, Enter", "pw 2", Retype::EnterInPassword},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::MemoryRunDirectory fresh;
+        program.start();
+        LoginWindow w = login();
+        ui.typeText(w.编辑框1.id(), "Alice");
+        ui.typeText(w.编辑框2.id(), "pw 1");
+        ui.click(w.初始登录.id());
+
+        // Asked again; nothing stored yet.
+        expectStillAtLogin();
+        EXPECT_EQ(w.编辑框2.text(), "");
+        EXPECT_TRUE(w.编辑框2.hasFocus());
+        EXPECT_EQ(u8(ui.shownTip(w.编辑框2.id())), "请再次输入密码以确认");
+        EXPECT_EQ(w.编辑框1.text(), "Alice");
+        EXPECT_EQ(u8(w.初始登录.text()), "注册");
+        EXPECT_TRUE(dataRows().empty());
+
+        ui.typeText(w.编辑框1.id(), c.nameAtRetype);
+        if (w.选择框1.checked() != c.tickAtRetype) ui.click(w.选择框1.id());
+        ui.typeText(w.编辑框2.id(), c.retyped);
+        EXPECT_EQ(ui.shownTip(w.编辑框2.id()), "") << "typing takes the tip away";
+        const bool same = c.retyped == "pw 1";
+        if (!same) {
+            ui.expectMessage(GB("两次输入的密码不一致，请重新输入。"), GB("提示"), ui::MessageKind::Ok);
+        }
+        switch (c.how) {
+            case Retype::Click: ui.click(w.初始登录.id()); break;
+            case Retype::EnterInPassword: ui.pressKey(w.编辑框2.id(), ui::Key::Enter); break;
+            case Retype::EnterInName: ui.pressKey(w.编辑框1.id(), ui::Key::Enter); break;
+        }
+        expectScriptDone();
+        if (same) {
+            expectHandedOver();
+            EXPECT_EQ(testing::withLoginShownAs(dataRows(), "pw 1"), (Rows{account(c.stored, "pw 1")}));
+            restartProgram();
+            continue;
+        }
+        expectStillAtLogin();
+        EXPECT_TRUE(dataRows().empty()) << "an account was stored";
+        EXPECT_EQ(u8(w.初始登录.text()), "注册");
+        EXPECT_EQ(w.编辑框2.text(), "");
+        EXPECT_TRUE(w.编辑框2.hasFocus());
+
+        // The first password is forgotten: the retyped one starts afresh and
+        // is asked for again before it registers.
+        ui.typeText(w.编辑框2.id(), c.retyped);
+        ui.click(w.初始登录.id());
+        expectStillAtLogin();
+        EXPECT_EQ(u8(ui.shownTip(w.编辑框2.id())), "请再次输入密码以确认");
+        EXPECT_TRUE(dataRows().empty());
+        ui.typeText(w.编辑框2.id(), c.retyped);
+        ui.click(w.初始登录.id());
+        expectHandedOver();
+        EXPECT_EQ(testing::withLoginShownAs(dataRows(), c.retyped), (Rows{account("Alice", c.retyped)}));
+        restartProgram();
+    }
+}
+
+// Empty boxes get the message they always got, also while the password is
+// asked for again; the password typed first still counts after it.
+TEST_F(SigninTest, EmptyBoxesAtTheSecondClickKeepTheFirstPassword) {
+    const std::pair<const char*, const char*> cases[] = {{"Alice", ""}, {"", "pw 1"}, {"", ""}};
+    for (const auto& [name, retyped] : cases) {
+        SCOPED_TRACE(std::string("name '") + name + "' retyped '" + retyped + "'");
+        testing::MemoryRunDirectory fresh;
+        program.start();
+        LoginWindow w = login();
+        ui.typeText(w.编辑框1.id(), "Alice");
+        ui.typeText(w.编辑框2.id(), "pw 1");
+        ui.click(w.初始登录.id());
+
+        ui.typeText(w.编辑框1.id(), name);
+        ui.typeText(w.编辑框2.id(), retyped);
+        ui.expectMessage(GB("用户名或密码不能为空！"), GB("提示"), ui::MessageKind::Ok);
+        ui.click(w.初始登录.id());
+        expectScriptDone();
+        expectStillAtLogin();
+        EXPECT_TRUE(dataRows().empty());
+
+        ui.typeText(w.编辑框1.id(), "Alice");
+        ui.typeText(w.编辑框2.id(), "pw 1");
+        ui.click(w.初始登录.id());
+        expectHandedOver();
+        EXPECT_EQ(testing::withLoginShownAs(dataRows(), "pw 1"), (Rows{account("Alice", "pw 1")}));
+        restartProgram();
+    }
+}
+
 TEST_F(SigninTest, SignInRejectsAnythingButTheExactAccount) {
     const std::pair<const char*, const char*> cases[] = {
         {"alice", "pw1"},   // letter case counts
@@ -308,6 +424,13 @@ TEST_F(SigninTest, EnterInEitherBoxActsAsTheButton) {
         for (ui::Key other : {ui::Key::Other, ui::Key::Delete}) ui.pressKey(box, other);
         expectStillAtLogin();
         ui.pressKey(box, ui::Key::Enter);
+        if (!c.registered) {
+            // The password once more, then Enter again.
+            expectStillAtLogin();
+            EXPECT_EQ(u8(ui.shownTip(w.编辑框2.id())), "请再次输入密码以确认");
+            ui.typeText(w.编辑框2.id(), "pw1");
+            ui.pressKey(box, ui::Key::Enter);
+        }
         expectHandedOver();
         EXPECT_EQ(testing::withLoginShownAs(dataRows(), "pw1"), (Rows{account("Alice", "pw1")}));
         restartProgram();
@@ -647,6 +770,7 @@ TEST_F(SigninTest, AReadOnlyDirectoryAtFirstStartIsReportedAndAClickTriesAgain) 
     files.refuseWrites = false;
     seedDataEx();
     ui.click(login().初始登录.id());
+    confirmIfAsked(login().编辑框2.id(), "pw1", login().初始登录.id());
     expectHandedOver();
     EXPECT_EQ(dataRows().size(), 1u);
 }

@@ -103,6 +103,7 @@ void MemoryBackend::destroyNow(ControlId window) {
         n.handlers.clear();
         if (focused_ == id) focused_ = kNoControl;
         if (openMenu_ && openMenu_->menu == id) openMenu_.reset();
+        if (shownTip_ && shownTip_->target == id) shownTip_.reset();
     }
     if (windows_.empty()) endProgram();
 }
@@ -137,6 +138,7 @@ void MemoryBackend::moveFocus(ControlId to) {
     if (focused_ == to) return;
     const ControlId from = focused_;
     focused_ = to;
+    if (shownTip_ && shownTip_->target == from) shownTip_.reset();
     auto raise = [this](ControlId c, EventKind kind) {
         auto it = nodes_.find(c);
         if (it == nodes_.end() || !it->second.alive) return;
@@ -550,6 +552,11 @@ void MemoryBackend::attachTip(ControlId target, const std::string& text) {
     if (Node* n = live(target, "attachTip")) n->tip = text;
 }
 
+void MemoryBackend::showTip(ControlId target, const std::string& text) {
+    shownTip_.reset();
+    if (live(target, "showTip")) shownTip_ = ShownTip{target, text, now_ + kTipShowMs};
+}
+
 ControlId MemoryBackend::createPopupMenu(ControlId window, const std::vector<std::string>& items) {
     if (!live(window, "createPopupMenu")) return kNoControl;
     const ControlId id = nextId_++;
@@ -642,6 +649,7 @@ std::optional<std::int64_t> MemoryBackend::clipboardClearIn() const {
 void MemoryBackend::advanceClock(std::int64_t milliseconds) {
     now_ += milliseconds;
     if (pendingClear_ && pendingClear_->due <= now_) forgetCopy();
+    if (shownTip_ && shownTip_->until <= now_) shownTip_.reset();
 }
 
 void MemoryBackend::timedNotice(const std::string& text, const std::string& title, int milliseconds) {
@@ -680,6 +688,7 @@ void MemoryBackend::reset() {
     pendingClear_.reset();
     focused_ = kNoControl;
     openMenu_.reset();
+    shownTip_.reset();
     script_.clear();
     shownMessages_.clear();
     shownDialogs_.clear();
@@ -777,6 +786,10 @@ std::string MemoryBackend::tip(ControlId target) const {
     return n ? n->tip : std::string();
 }
 
+std::string MemoryBackend::shownTip(ControlId target) const {
+    return shownTip_ && shownTip_->target == target ? shownTip_->text : std::string();
+}
+
 int MemoryBackend::scrolledTo(ControlId list) const {
     const Node* n = find(list);
     return n ? n->scrolledTo : -1;
@@ -835,6 +848,7 @@ void MemoryBackend::typeText(ControlId edit, const std::string& text) {
         return;
     }
     moveFocus(edit);
+    if (shownTip_ && shownTip_->target == edit) shownTip_.reset();
     if (exists(edit)) nodes_.at(edit).text = windowText(text);
 }
 
@@ -846,6 +860,7 @@ void MemoryBackend::pressKey(ControlId c, Key key) {
         tabFrom(c, false);
         return;
     }
+    if (shownTip_ && shownTip_->target == c) shownTip_.reset();
     Event e;
     e.kind = EventKind::KeyDown;
     e.key = key;

@@ -24,6 +24,9 @@
 // - A popup menu stays open after popupMenu() returns, until the test chooses
 //   an item (the item's event then runs as a handler of its own) or dismisses it.
 // - Message boxes do not move the keyboard focus.
+// - A tip from showTip shows until the user types in its control (typeText,
+//   pressKey) or the focus leaves it, kTipShowMs pass, its window goes or
+//   another tip is shown.
 // - A control's text ends at its first zero byte, as a Win32 window text does.
 // - Time stands still until a test advances it (advanceClock). The clipboard
 //   counts its changes as the system's sequence number does; the program's
@@ -115,6 +118,7 @@ public:
     void writeLine(ControlId c, const std::string& text) override;
 
     void attachTip(ControlId target, const std::string& text) override;
+    void showTip(ControlId target, const std::string& text) override;
     ControlId createPopupMenu(ControlId window, const std::vector<std::string>& items) override;
     void popupMenu(ControlId menu, int screenX, int screenY) override;
 
@@ -155,6 +159,7 @@ public:
 
     std::vector<std::string> canvasLines(ControlId c) const;  // since the last clear
     std::string tip(ControlId target) const;                  // empty: none attached
+    std::string shownTip(ControlId target) const;             // showTip's, while it shows; else empty
     int scrolledTo(ControlId list) const;                     // last ensureVisible row, -1 before
     std::vector<std::string> menuItems(ControlId menu) const;
     struct OpenMenu {
@@ -336,6 +341,12 @@ private:
     bool ended_ = false;
     ControlId focused_ = kNoControl;
     std::optional<OpenMenu> openMenu_;
+    struct ShownTip {
+        ControlId target = kNoControl;
+        std::string text;
+        std::int64_t until = 0;
+    };
+    std::optional<ShownTip> shownTip_;
 
     std::deque<Expectation> script_;
     MessageResponder messageResponder_;

@@ -378,6 +378,7 @@ void Win32Backend::onWindowGone(ControlId window) {
     // both are released only after the state no longer refers to them.
     WindowState ws = std::move(it->second);
     windows_.erase(it);
+    if (const Node* tipped = find(shownTipFor_); tipped && tipped->window == window) hideTip();
     std::vector<std::unique_ptr<Node>> gone;
     std::vector<ControlId> ids = ws.members;
     ids.push_back(window);
@@ -653,6 +654,42 @@ void Win32Backend::attachTip(ControlId target, const std::string& t) {
     SendMessageW(n->tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
+// A tracking tooltip: it shows where we put it, not where the pointer is.
+void Win32Backend::showTip(ControlId target, const std::string& t) {
+    hideTip();
+    Node* n = find(target);
+    Node* top = n ? find(n->window) : nullptr;
+    if (!n || !n->hwnd || !top || !top->hwnd) return;
+    const DWORD style = WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX | TTS_BALLOON;
+    shownTip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, style, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, top->hwnd, nullptr, instance_, nullptr);
+    if (!shownTip_) return;
+    shownTipFor_ = target;
+    std::wstring w = wide(t);
+    TOOLINFOW ti{};
+    ti.cbSize = sizeof(ti);
+    ti.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;
+    ti.hwnd = top->hwnd;
+    ti.uId = reinterpret_cast<UINT_PTR>(n->hwnd);
+    ti.lpszText = w.data();
+    SendMessageW(shownTip_, TTM_SETMAXTIPWIDTH, 0, dpi::toDevice(kTipWidth, dpiOf(*n)));
+    SendMessageW(shownTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    RECT r;
+    GetWindowRect(n->hwnd, &r);
+    SendMessageW(shownTip_, TTM_TRACKPOSITION, 0, MAKELPARAM((r.left + r.right) / 2, r.bottom));
+    SendMessageW(shownTip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
+    SetTimer(messageWindow_, kTipTimer, static_cast<UINT>(kTipShowMs), nullptr);
+}
+
+void Win32Backend::hideTip() {
+    if (!shownTip_) return;
+    KillTimer(messageWindow_, kTipTimer);
+    // Its owner may have taken it along already.
+    if (IsWindow(shownTip_)) DestroyWindow(shownTip_);
+    shownTip_ = nullptr;
+    shownTipFor_ = kNoControl;
+}
+
 ControlId Win32Backend::createPopupMenu(ControlId window, const std::vector<std::string>& items) {
     WindowState* ws = windowState(window);
     if (!ws) return kNoControl;
@@ -796,6 +833,10 @@ LRESULT Win32Backend::onMessageWindow(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_TIMER:
             if (wp == kNoticeTimer) {
                 closeNotice();
+                return 0;
+            }
+            if (wp == kTipTimer) {
+                hideTip();
                 return 0;
             }
             if (wp == kClipboardTimer) {
@@ -1054,6 +1095,7 @@ LRESULT Win32Backend::onSubclassed(Node& n, UINT msg, WPARAM wp, LPARAM lp) {
             break;
         case WM_KEYDOWN:
             if (n.kind == Kind::Edit) {
+                if (id == shownTipFor_) hideTip();
                 Event e;
                 e.key = keyOf(wp);
                 raise(id, EventKind::KeyDown, e);
@@ -1076,6 +1118,7 @@ LRESULT Win32Backend::onSubclassed(Node& n, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
             if (n.kind == Kind::Edit) {
+                if (msg == WM_KILLFOCUS && id == shownTipFor_) hideTip();
                 const LRESULT r = DefSubclassProc(h, msg, wp, lp);
                 raise(id, msg == WM_SETFOCUS ? EventKind::FocusIn : EventKind::FocusOut);
                 return r;

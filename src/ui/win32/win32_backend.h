@@ -102,6 +102,7 @@ public:
     void writeLine(ControlId c, const std::string& text) override;
 
     void attachTip(ControlId target, const std::string& text) override;
+    void showTip(ControlId target, const std::string& text) override;
     ControlId createPopupMenu(ControlId window, const std::vector<std::string>& items) override;
     void popupMenu(ControlId menu, int screenX, int screenY) override;
 
@@ -209,6 +210,7 @@ private:
     bool handleEscape(const MSG& msg);
     void closeNotice();
     bool forgetCopy();
+    void hideTip();
 
     // Surfaces and the pointer.
     bool movesWindow(const Node& n);
@@ -247,6 +249,9 @@ private:
     std::map<COLORREF, HBRUSH> brushes_;
     std::map<std::tuple<std::string, int, int, COLORREF>, HBITMAP> pictures_;
     std::optional<std::wstring> noticeTitle_;  // title of the timed notice on screen
+    // showTip's balloon and the control it points at.
+    HWND shownTip_ = nullptr;
+    ControlId shownTipFor_ = kNoControl;
     // The clipboard's sequence number right after our last copy, while that
     // copy is still to be taken off.
     std::optional<DWORD> copySequence_;

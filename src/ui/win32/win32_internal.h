@@ -64,7 +64,7 @@ enum : UINT {
     kMsgListRightClick = WM_APP + 3,  // wParam: list id
 };
 
-enum : UINT_PTR { kNoticeTimer = 1, kClipboardTimer = 2 };
+enum : UINT_PTR { kNoticeTimer = 1, kClipboardTimer = 2, kTipTimer = 3 };
 
 // A clear that finds the clipboard open elsewhere tries again this soon.
 constexpr UINT kClipboardRetryMs = 200;

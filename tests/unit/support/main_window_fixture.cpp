@@ -145,6 +145,7 @@ void MainWindowTest::signInThroughLogin(const std::string& name, const std::stri
     ui.typeText(l.编辑框2.id(), password);
     if (l.选择框1.checked() != autoLogin) ui.click(l.选择框1.id());
     ui.click(l.初始登录.id());
+    confirmIfAsked(l.编辑框2.id(), password, l.初始登录.id());
     ASSERT_TRUE(mainOpen()) << "MainWindow did not open";
     controls_ = shared::bindMainWindowControls(ui, mainId());
     loginPassword_ = password;

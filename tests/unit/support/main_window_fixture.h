@@ -69,8 +69,9 @@ protected:
     // Opens MainWindow directly, as the hand-over after sign-in does, and binds
     // w() to it.
     void openMain();
-    // Starts the program in the current files and registers (first start) or
-    // signs in through LoginWindow; MainWindow must then be open.
+    // Starts the program in the current files and registers (first start, the
+    // password typed twice) or signs in through LoginWindow; MainWindow must
+    // then be open.
     void signInThroughLogin(const std::string& name, const std::string& password, bool autoLogin = false);
     // The next run of the program: checks this run's script, forgets every
     // window and opens MainWindow afresh from the files.

@@ -17,6 +17,14 @@ protected:
 
     // Every expected dialog came and nothing went wrong so far.
     void expectScriptDone();
+    // Registration and the password change take the password twice: the
+    // first click empties its box and shows a tip on it. When it did, the
+    // user types the password into the box again and clicks once more.
+    void confirmIfAsked(ui::ControlId box, const std::string& password, ui::ControlId button) {
+        if (ui.shownTip(box).empty()) return;
+        ui.typeText(box, password);
+        ui.click(button);
+    }
     // The program's next run: checks this run's script, then starts afresh.
     void restartProgram() {
         expectScriptDone();
