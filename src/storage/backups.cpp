@@ -285,11 +285,13 @@ void finishPendingWork(const std::string& fileName) {
 namespace {
 
 // Sealed, and under which key: nullopt for a file that does not open or
-// keeps its entries under the access password alone.
-std::optional<std::string> sealedUnder(const std::string& path) {
-    auto store = RecordStore::open(path, accessPassword());
-    if (!store || !store->entriesSealed()) return std::nullopt;
-    return store->keySlot(KeySlot::KeyId);
+// keeps its entries under the access password alone. unreadable: it could
+// not be looked at just now.
+std::optional<std::string> sealedUnder(const std::string& path, bool* unreadable = nullptr) {
+    OpenResult opened = RecordStore::tryOpen(path, accessPassword());
+    if (unreadable) *unreadable = !opened.store && opened.failure == OpenFailure::InUse;
+    if (!opened.store || !opened.store->entriesSealed()) return std::nullopt;
+    return opened.store->keySlot(KeySlot::KeyId);
 }
 
 }  // namespace
@@ -311,13 +313,21 @@ std::optional<std::string> putAsideOtherKeys(const DataKey& keep) {
         return opens;
     };
     std::vector<std::string> moving;
+    // data.edb itself is the one about to take the key (no account, or
+    // the older layout); everything else sealed is looked at, and a file
+    // that cannot be looked at now stops it all: it may be an account's.
     for (const char* file : {kDataFile, kDataExFile}) {
         const std::string path = runDirectory() + "\\" + file;
-        std::vector<std::string> candidates{path};
-        for (const Backup& b : backupsOf(path)) candidates.push_back(b.path);
+        const auto backups = listBackups(path);
+        if (!backups) return std::nullopt;
+        std::vector<std::string> candidates;
+        if (file != std::string(kDataFile)) candidates.push_back(path);
+        for (const Backup& b : *backups) candidates.push_back(b.path);
         for (const std::string& p : candidates) {
-            const auto id = sealedUnder(p);
+            bool unreadable = false;
+            const auto id = sealedUnder(p, &unreadable);
             if (p != path) fs.remove(p + ".lock");
+            if (unreadable) return std::nullopt;
             if (id && !ofKeep(p, *id)) moving.push_back(p);
         }
     }

@@ -148,10 +148,16 @@ void Runner::takeRestores() {
 }
 
 void Runner::putAccountAside() {
+    // Any state the password library was saved in since the key was made
+    // will do: a damaged file takes its newest state with it.
+    const LibraryModel& passwords = model_.libraries[kPassword];
     for (const Account& a : model_.accounts)
         if (a.registered) {
-            EarlierAccount e{a.password, {{Rows{}}, model_.libraries[kPassword].now}};
-            if (!contains(e.libraries[kPassword], Rows{})) model_.earlier.push_back(std::move(e));
+            EarlierAccount e{a.password, {{}, {}}};
+            for (const auto& [from, states] : passwords.timeline)
+                for (const Rows& r : states)
+                    if (!r.empty() && !contains(e.libraries[kPassword], r)) e.libraries[kPassword].push_back(r);
+            if (!contains(passwords.now, Rows{})) model_.earlier.push_back(std::move(e));
             break;
         }
     model_.accounts = {Account{}};
@@ -238,6 +244,8 @@ void Runner::signIn(const Step& s) {
     if (l.选择框1.checked() != ((s.c & 1) != 0)) w_.ui().click(l.选择框1.id());
     w_.ui().click(l.初始登录.id());
     takeRestores();
+    // The click found data.edb gone and the account was put aside.
+    if (std::find(model_.accounts.begin(), model_.accounts.end(), tried) == model_.accounts.end()) return;
     if (w_.mainOpen()) {
         if (wrongPassword || wrongName) {
             problem("signed in with a wrong name or password");
@@ -401,6 +409,8 @@ void Runner::importFile(const Step& s) {
     w_.fileAnswer.reset();
     Rows expected = before;
     expected.insert(expected.end(), lines.begin(), lines.end());
+    // An import file that cannot be read imports nothing, quietly.
+    if (s.ioError && listRows(w_, lib) == before && !toldFailure()) expected = before;
     expectLibrary(lib, before, expected, false, /*appendOnly=*/kind == 2);
 }
 

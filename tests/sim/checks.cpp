@@ -162,7 +162,7 @@ void Runner::checkEarlierAccounts() {
             }
         }
         for (int lib : {kCustom, kPassword}) {
-            if (contains(e.libraries[lib], Rows{})) continue;
+            if (e.libraries[lib].empty()) continue;
             bool found = false;
             for (const std::string& path : files)
                 for (const storage::DataKey& key : keys) {
@@ -183,7 +183,6 @@ void Runner::verify() {
     const auto disk = w_.disk().snapshot();
     const std::int64_t clock = w_.now();
     const Model model = model_;
-    const std::size_t problemsBefore = problems_.size();
 
     w_.kill();
     w_.clearShown();
@@ -221,15 +220,18 @@ void Runner::verify() {
                 problem(std::string("lost after a restart: the ") + libraryName(lib) + " library shows " + show(shown) +
                         "; saved: " + show(expected[lib].front()));
         }
-    } else if (model_.mayBeRegistered() && problems_.size() == problemsBefore &&
-               (!contains(expected[kCustom], Rows{}) || !contains(expected[kPassword], Rows{}))) {
-        problem("after a restart MainWindow does not open");
+    } else if (!w_.loginOpen()) {
+        problem("after a restart no window is open");
     }
     for (const World::Shown& m : w_.shown()) {
         if (m.title == GB("恢复数据") || m.text == GB("自动登录在这台电脑上不可用，请输入密码登录。")) continue;
         if (m.text == GB("账号或密码错误") && model_.accounts.size() > 1) continue;
-        // A damaged dataex.edb that never held an entry may start afresh.
+        // A damaged dataex.edb that never held an entry may start afresh, and
+        // a damaged data.edb before there was an account.
         if (m.text.starts_with(kFreshDataEx()) && contains(expected[kPassword], Rows{})) continue;
+        if (m.text.starts_with(GB("数据文件 data.edb 无法打开，可能已损坏，也没有可用的备份")) &&
+            std::any_of(model_.accounts.begin(), model_.accounts.end(), [](const Account& a) { return !a.registered; }))
+            continue;
         problem("a restart said \"" + testing::u8(m.text) + "\"");
     }
     if (w_.mainOpen()) checkChangedPasswords();

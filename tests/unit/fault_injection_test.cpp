@@ -239,8 +239,9 @@ const Step clickSignIn = [](T& t) { t.ui.click(t.login().初始登录.id()); };
 // finishes it.
 std::vector<std::pair<std::string, std::string>> quietCommit(const std::string& file) {
     const std::string path = "{dir}\\" + file;
-    // A seal leaves work for the backups, marked before the commit.
-    return {{"tryLock", path + ".lock"},    {"readAll", path},
+    // A seal leaves work for the backups, marked before the commit; a new
+    // key first looks through them for files of an earlier one.
+    return {{"list", "{dir}\\backup"},      {"tryLock", path + ".lock"},    {"readAll", path},
             {"createDirectory", "{dir}\\backup"}, {"writeAll", "{dir}\\backup\\" + file + ".pending"},
             {"writeAll", path + ".tmp"},      {"replace", path + ".tmp -> " + path}};
 }
