@@ -153,6 +153,7 @@ void Runner::putAccountAside() {
     const LibraryModel& passwords = model_.libraries[kPassword];
     for (const Account& a : model_.accounts)
         if (a.registered) {
+            model_.retired.push_back(a);
             EarlierAccount e{a.password, {{}, {}}};
             for (const auto& [from, states] : passwords.timeline)
                 for (const Rows& r : states)

@@ -194,7 +194,9 @@ void Runner::verify() {
     if (!w_.mainOpen() && w_.loginOpen()) {
         const std::string caption = w_.login().初始登录.text();
         if (caption == GB("登录")) {
-            for (const Account& a : model_.accounts) {
+            std::vector<Account> tried = model_.accounts;
+            tried.insert(tried.end(), model_.retired.begin(), model_.retired.end());
+            for (const Account& a : tried) {
                 if (!a.registered) continue;
                 const signin::LoginWindow l = w_.login();
                 w_.ui().typeText(l.编辑框1.id(), a.name);

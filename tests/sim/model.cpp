@@ -57,11 +57,12 @@ Model Model::merge(const Model& before, const Model& after, std::int64_t time) {
     }
     // A change that may not have happened has replaced nothing yet.
     m.changedAway = before.changedAway;
+    // An account the crashed step put aside may still be in place; one
+    // that is ends up aside again at the next registration.
     m.earlier = before.earlier;
-    for (const EarlierAccount& e : after.earlier)
-        if (std::none_of(m.earlier.begin(), m.earlier.end(),
-                         [&](const EarlierAccount& x) { return x.password == e.password; }))
-            m.earlier.push_back(e);
+    m.retired = before.retired;
+    for (const Account& a : after.retired)
+        if (std::find(m.retired.begin(), m.retired.end(), a) == m.retired.end()) m.retired.push_back(a);
     return m;
 }
 

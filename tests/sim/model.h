@@ -44,6 +44,9 @@ struct Model {
     std::vector<std::string> changedAway;
     // Accounts a new registration put aside: their entries must stay reachable.
     std::vector<EarlierAccount> earlier;
+    // Every account put aside, or that a crashed step may have: a restore
+    // the user takes may bring one back.
+    std::vector<Account> retired;
 
     const Account& account() const { return accounts.front(); }
     bool mayBeRegistered() const;
