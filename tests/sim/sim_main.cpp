@@ -29,6 +29,12 @@ std::optional<std::string> option(int argc, char** argv, const std::string& name
     return std::nullopt;
 }
 
+void printStats(bool ok, const Stats& stats) {
+    std::printf("%s: %ld sequences, %ld steps, %ld faults (%ld crashes), %ld restores taken, %ld restarts checked\n",
+                ok ? "no losses" : "FAILED", stats.sequences, stats.steps, stats.faults, stats.crashes, stats.restores,
+                stats.verifications);
+}
+
 void printScript(const std::vector<Step>& script) {
     for (std::size_t i = 0; i < script.size(); ++i) std::printf("  %3zu %s\n", i, describe(script[i]).c_str());
 }
@@ -81,6 +87,7 @@ int main(int argc, char** argv) {
         }
         for (const auto& [kind, k] : kinds)
             std::printf("%5d seeds (first %llu): %s\n", k.first, static_cast<unsigned long long>(k.second), kind.c_str());
+        printStats(kinds.empty(), stats);
         return kinds.empty() ? 0 : 1;
     }
 
@@ -93,8 +100,6 @@ int main(int argc, char** argv) {
         const std::uint64_t seed = i <= fixed ? static_cast<std::uint64_t>(i) : fresh++;
         ok = runSeed(seed, steps, stats, false);
     }
-    std::printf("%s: %ld sequences, %ld steps, %ld faults (%ld crashes), %ld restores taken, %ld restarts checked\n",
-                ok ? "no losses" : "FAILED", stats.sequences, stats.steps, stats.faults, stats.crashes, stats.restores,
-                stats.verifications);
+    printStats(ok, stats);
     return ok ? 0 : 1;
 }
