@@ -16,6 +16,19 @@ std::map<std::wstring, std::string> filesIn(const std::wstring& dir) {
     return files;
 }
 
+std::vector<std::wstring> foldersIn(const std::wstring& dir) {
+    std::vector<std::wstring> folders;
+    WIN32_FIND_DATAW fd;
+    HANDLE f = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (f == INVALID_HANDLE_VALUE) return folders;
+    do {
+        const std::wstring name = fd.cFileName;
+        if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != L"." && name != L"..") folders.push_back(name);
+    } while (FindNextFileW(f, &fd));
+    FindClose(f);
+    return folders;
+}
+
 std::string readFile(const std::wstring& path) {
     std::string out;
     HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "driver.h"
 
@@ -14,6 +15,8 @@ bool writeFile(const std::wstring& path, const std::string& bytes);
 bool fileThere(const std::wstring& path);
 // Every file directly in a directory, by name, with its bytes.
 std::map<std::wstring, std::string> filesIn(const std::wstring& dir);
+// The names of the folders directly in dir.
+std::vector<std::wstring> foldersIn(const std::wstring& dir);
 // Bytes shown as text with escapes, so a failure names the byte that differs.
 std::string escaped(const std::string& bytes);
 
