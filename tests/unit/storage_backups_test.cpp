@@ -88,6 +88,20 @@ TEST_F(BackupsTest, ABackupThatCannotBeKeptCostsTheCommitNothing) {
     EXPECT_EQ(testing::readStore(path, testing::textFields({"a"}), accessPassword()), (Rows{{"v1"}}));
 }
 
+// A link and a removal are only names until their folder is synced: a power
+// cut after the commit must neither take a backup back nor bring a pruned
+// one back.
+TEST_F(BackupsTest, APowerCutAfterCommitsKeepsTheirBackupsAsTheyWere) {
+    for (int i = 1; i <= kKeptVersions + 2; ++i) {
+        advance(1);
+        ASSERT_TRUE(save("v" + std::to_string(i)));
+    }
+    const std::vector<std::string> kept = backupNames();
+    ASSERT_EQ(kept.size(), static_cast<std::size_t>(kKeptVersions));
+    dir.fs().powerCut();
+    EXPECT_EQ(backupNames(), kept);
+}
+
 TEST_F(BackupsTest, StoresOpenedDirectlyKeepNone) {
     auto store = RecordStore::open(path, accessPassword());
     ASSERT_TRUE(store && store->write("a", "v1") && store->close());
