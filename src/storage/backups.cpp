@@ -191,6 +191,12 @@ std::optional<Backup> newestUsableBackup(const std::string& fileName, bool* some
     std::optional<Backup> found;
     for (const Backup& b : backups.value_or(std::vector<Backup>())) {
         if (RecordStore::wouldOpen(b.path, accessPassword())) {
+            // One without its header record (a data.edb before registration)
+            // brings nothing back: a fresh file does as much.
+            bool holdsRecords = false;
+            if (auto store = RecordStore::open(b.path, accessPassword())) holdsRecords = store->recordCount() > 0;
+            fs.remove(b.path + ".lock");
+            if (!holdsRecords) continue;
             found = b;
             break;
         }
