@@ -188,9 +188,11 @@ void prepareLoginWindow(LoginState& s) {
     Backend& b = w.window.backend();
     s.program->applySkin(2);
 
-    finishInterruptedWork();
     const StoredAccount account = settleDataFile(s);
     const bool makeDataEx = settleDataExFile(b);
+    // After any restore: the newest backup is then the file of the cut short
+    // work, and the rest follows it.
+    finishInterruptedWork();
 
     std::optional<storage::DataKey> signInNow;
     std::string needPassword;

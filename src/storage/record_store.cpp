@@ -519,9 +519,11 @@ bool RecordStore::close() {
 }
 
 void RecordStore::finishAftercare(const Open& store) {
+    // The copy first: it is then the newest backup, so that a restore the
+    // start offers while the rest is unfinished brings back this file.
     // Unmarked only when all of it is done; else the next start tries again.
-    const bool aligned = alignBackups(store);
-    if (!keepCopy(store.path).empty() && aligned) clearPending(store.path);
+    const bool copied = !keepCopy(store.path).empty();
+    if (alignBackups(store) && copied) clearPending(store.path);
 }
 
 bool RecordStore::finishPendingWork() {

@@ -12,9 +12,13 @@ const char* storeFile(int lib) { return lib == kCustom ? storage::kDataFile : st
 }  // namespace
 
 void Runner::damage(const Step& s) {
-    const std::string path = w_.path(storeFile(static_cast<int>(s.a % 2)));
+    const int lib = static_cast<int>(s.a % 2);
+    const std::string path = w_.path(storeFile(lib));
     const auto bytes = w_.disk().get(path);
     if (!bytes) return;
+    // An earlier account whose newest state was in this file keeps only what
+    // its backups held, which the model does not pin down.
+    for (EarlierAccount& e : model_.earlier) e.libraries[lib].clear();
     switch (s.b % 3) {
         case 0: {
             std::string flipped = *bytes;
