@@ -190,19 +190,26 @@ std::optional<Backup> newestUsableBackup(const std::string& fileName, bool* some
     if (!backups) unreadable = true;
     std::optional<Backup> found;
     for (const Backup& b : backups.value_or(std::vector<Backup>())) {
-        if (RecordStore::wouldOpen(b.path, accessPassword())) {
-            // One without its header record (a data.edb before registration)
-            // brings nothing back: a fresh file does as much.
-            bool holdsRecords = false;
-            if (auto store = RecordStore::open(b.path, accessPassword())) holdsRecords = store->recordCount() > 0;
-            fs.remove(b.path + ".lock");
-            if (!holdsRecords) continue;
-            found = b;
-            break;
+        // Not ours, or only not readable a moment ago? A read tells, and a
+        // file that reads is asked again.
+        bool opens = RecordStore::wouldOpen(b.path, accessPassword());
+        if (!opens) {
+            std::string bytes;
+            if (!fs.readAll(b.path, bytes)) {
+                unreadable = true;
+                continue;
+            }
+            opens = RecordStore::wouldOpen(b.path, accessPassword());
         }
-        // Not ours, or only not readable just now?
-        std::string bytes;
-        if (!fs.readAll(b.path, bytes)) unreadable = true;
+        if (!opens) continue;
+        // One without its header record (a data.edb before registration)
+        // brings nothing back: a fresh file does as much.
+        bool holdsRecords = false;
+        if (auto store = RecordStore::open(b.path, accessPassword())) holdsRecords = store->recordCount() > 0;
+        fs.remove(b.path + ".lock");
+        if (!holdsRecords) continue;
+        found = b;
+        break;
     }
     if (someUnreadable) *someUnreadable = unreadable;
     return found;

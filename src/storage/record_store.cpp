@@ -522,7 +522,9 @@ void RecordStore::finishAftercare(const Open& store) {
     // The copy first: it is then the newest backup, so that a restore the
     // start offers while the rest is unfinished brings back this file.
     // Unmarked only when all of it is done; else the next start tries again.
-    const bool copied = !keepCopy(store.path).empty();
+    // Tried twice: the key must not wait in one file for the next start
+    // because a scanner held the folder for a moment.
+    const bool copied = !keepCopy(store.path).empty() || !keepCopy(store.path).empty();
     if (alignBackups(store) && copied) clearPending(store.path);
 }
 
