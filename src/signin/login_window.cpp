@@ -178,9 +178,14 @@ bool settleDataExFile(Backend& b) {
             showError(b, GB("数据文件 dataex.edb 无法打开，可能已损坏，也没有可用的备份。它已移到 backup 文件夹（") +
                              aside.substr(aside.rfind('\\') + 1) + GB("），密码库从空白开始。"));
     }
+    // MainWindow would say as much when it reads it; here it is said once.
+    if (condition == StoreCondition::InUse && !platform::fileSystem().exists(storage::runDirectory() + "\\" + storage::kDataExFile))
+        showError(b, GB("无法打开数据文件 dataex.edb，文件可能已损坏或正被其他程序使用。"));
     if (condition == StoreCondition::Missing && recovery == Recovery::Unreadable)
         showError(b, GB("数据文件 dataex.edb 不存在，它的备份现在无法读取。请稍后重新启动程序。"));
-    return recovery == Recovery::NotOffered || recovery == Recovery::Declined;
+    // Only a file known to be missing; one that could not be looked at may be there.
+    return (condition == StoreCondition::Missing || condition == StoreCondition::Opens) &&
+           (recovery == Recovery::NotOffered || recovery == Recovery::Declined);
 }
 
 void prepareLoginWindow(LoginState& s) {

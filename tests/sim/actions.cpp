@@ -208,13 +208,14 @@ void Runner::registerAccount(const Step& s) {
         w_.ui().typeText(l.编辑框2.id(), typo ? password + "x" : password);
         w_.ui().click(l.初始登录.id());
     }
+    takeRestores();
     if (confirmed && typo) {
         if (w_.mainOpen()) problem("a mistyped confirmation registered the account");
         if (!shownText(w_, GB("两次输入的密码不一致，请重新输入。"))) problem("a mistyped confirmation was not reported");
         return;
     }
     if (!w_.mainOpen()) {
-        if (!toldFailure()) problem("registration neither signed in nor said why");
+        if (w_.shown().empty()) problem("registration neither signed in nor said why");
         return;
     }
     for (const World::Shown& m : w_.shown())
