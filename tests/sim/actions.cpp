@@ -168,8 +168,11 @@ void Runner::putAccountAside() {
 void Runner::settleLibraries(const std::vector<Rows> expected[2], const char* when) {
     for (int lib : {kCustom, kPassword}) {
         const Rows shown = listRows(w_, lib);
-        // The user was told a file could not be read: the list shows nothing of it.
-        if (toldFailure()) {
+        // The user was told the file could not be read: the list shows nothing of it.
+        const std::string file = std::string(" ") + (lib == kCustom ? storage::kDataFile : storage::kDataExFile);
+        if (std::any_of(w_.shown().begin(), w_.shown().end(), [&](const World::Shown& m) {
+                return m.title == GB("错误") && m.text.find(file) != std::string::npos;
+            })) {
             stale_[lib] = true;
             continue;
         }

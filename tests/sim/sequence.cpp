@@ -117,9 +117,19 @@ void Runner::play(const Step& s) {
     const Model before = model_;
     w_.journal().begin();
     if (s.ioError) w_.journal().failAt(static_cast<int>(s.ioError));
+    const ui::ControlId mainBefore = w_.mainOpen() ? w_.main().window.id() : ui::kNoControl;
     perform(s);
     w_.journal().failAt(0);
-    if (w_.loginOpen() && s.act != Act::SignIn) takeRestores();
+    // LoginWindow opened by the step (a sign-out) asks its questions, and may
+    // sign in again by itself.
+    if (s.act != Act::SignIn) {
+        if (w_.loginOpen()) takeRestores();
+        if (s.act != Act::Start && w_.mainOpen() && w_.main().window.id() != mainBefore) {
+            takeRestores();
+            const std::vector<Rows> expected[2] = {model_.libraries[kCustom].now, model_.libraries[kPassword].now};
+            settleLibraries(expected, "automatic sign-in after sign-out");
+        }
+    }
     if (trace_) {
         std::printf("  %s\n", describe(s).c_str());
         for (const World::Shown& m : w_.shown())
