@@ -118,9 +118,13 @@ std::string keepCopy(const std::string& storePath) {
     if (!fs.exists(storePath)) return {};
     const std::string folder = backupFolder(storePath);
     if (!fs.createDirectory(folder)) return {};
+    // Named apart from the backup the same commit keeps of the file it
+    // replaced, which may bear the same millisecond, and after it: of two
+    // backups of one time, the copy is the newer.
     const std::string base = folder + "\\" + split(storePath).second + "." + stamp(platform::localTime());
-    std::string path = base + std::string(kBackupSuffix);
-    for (int n = 2; fs.exists(path) && n < 100; ++n) path = base + "-" + std::to_string(n) + std::string(kBackupSuffix);
+    std::string path = base + ".copy" + std::string(kBackupSuffix);
+    for (int n = 2; fs.exists(path) && n < 100; ++n)
+        path = base + "-" + std::to_string(n) + ".copy" + std::string(kBackupSuffix);
     return copyAs(storePath, path);
 }
 

@@ -7,6 +7,7 @@
 // it was: it opens only as its store would.
 //
 //   backup\<file>.<YYYYMMDD>-<HHMMSS>-<mmm>.bak   by the local time it was replaced
+//   backup\<file>.<YYYYMMDD>-<HHMMSS>-<mmm>.copy.bak   a copy kept as the file was then
 //   backup\<file>.<YYYYMMDD>-<HHMMSS>-<mmm>.damaged   a file moved aside by a restore
 //
 // Kept: the 5 newest backups of each file, and the newest of each of the last

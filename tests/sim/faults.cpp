@@ -1,5 +1,7 @@
 // The world's side: what happens to the folder while the program is closed.
+#include "inspection.h"
 #include "runner.h"
+#include "storage/record_store.h"
 #include "storage/backups.h"
 #include "storage/store_files.h"
 
@@ -36,9 +38,15 @@ void Runner::damage(const Step& s) {
 void Runner::copyBackByHand(const Step& s) {
     const int lib = static_cast<int>(s.a % 2);
     const std::string path = w_.path(storeFile(lib));
-    platform::setFileSystem(&w_.disk());
-    const std::vector<storage::Backup> backups = storage::backupsOf(path);
-    platform::setFileSystem(&w_.journal());
+    // The user picks a backup of their account, not one from before it.
+    std::vector<storage::Backup> backups;
+    {
+        Inspection look(w_);
+        for (const storage::Backup& b : storage::backupsOf(path)) {
+            auto store = storage::RecordStore::open(b.path, storage::accessPassword());
+            if (store && store->recordCount() > 0) backups.push_back(b);
+        }
+    }
     if (backups.empty()) return;
     const storage::Backup& b = backups[s.b % backups.size()];
     const auto bytes = w_.disk().get(b.path);
