@@ -107,6 +107,7 @@ void Runner::takeRestores() {
     for (const World::Shown& m : w_.shown()) {
         if (m.title != GB("恢复数据")) continue;
         const int lib = m.text.find(storage::kDataExFile) != std::string::npos ? kPassword : kCustom;
+        if (lib == kCustom) declinedData_ = !m.answeredYes;
         // A restore that fails must leave the file where it was.
         if (m.answeredYes && !w_.disk().get(w_.path(lib == kCustom ? storage::kDataFile : storage::kDataExFile)) &&
             m.text.find(GB("不存在")) == std::string::npos)
@@ -130,8 +131,9 @@ void Runner::takeRestores() {
     if (w_.loginOpen() && w_.login().初始登录.text() == GB("注册") && model_.mayBeRegistered()) {
         // data.edb was not taken back: the account is put aside with what it
         // kept, and a new one may be registered.
-        // Not taken back: declined, or the restore failed and said so.
-        const bool declined = std::any_of(w_.shown().begin(), w_.shown().end(), [](const World::Shown& m) {
+        // Not taken back: declined, now or at an earlier opening, or the
+        // restore failed and said so.
+        const bool declined = declinedData_ || std::any_of(w_.shown().begin(), w_.shown().end(), [](const World::Shown& m) {
             return (m.title == GB("恢复数据") && !m.answeredYes && m.text.find(storage::kDataExFile) == std::string::npos) ||
                    m.text.starts_with(GB("无法从备份恢复数据文件 data.edb"));
         });

@@ -38,6 +38,8 @@ private:
     void takeRestores();
     // A message that the step's faults or the user's own choice explain.
     bool excused(const Step& s, const World::Shown& m);
+    // The last question about data.edb was answered no.
+    bool declinedData_ = false;
     void addEntry(const Step& s);
     void updateEntry(const Step& s);
     void deleteEntries(const Step& s);
