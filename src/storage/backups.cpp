@@ -97,35 +97,42 @@ std::vector<Backup> backupsToPrune(std::vector<Backup> backups) {
     return prune;
 }
 
-std::string keepBackup(const std::string& storePath) {
+namespace {
+
+// A backup name for the file at storePath at this time, not yet taken, in a
+// backup folder that is there: <file>.<stamp>[-n]<tail>. Empty when there is
+// no file or no folder.
+std::string freeBackupName(const std::string& storePath, const std::string& tail) {
     platform::FileSystem& fs = platform::fileSystem();
     if (!fs.exists(storePath)) return {};
     const std::string folder = backupFolder(storePath);
     if (!fs.createDirectory(folder)) return {};
     const std::string base = folder + "\\" + split(storePath).second + "." + stamp(platform::localTime());
-    std::string path = base + std::string(kBackupSuffix);
-    for (int n = 2; fs.exists(path) && n < 100; ++n) path = base + "-" + std::to_string(n) + std::string(kBackupSuffix);
+    std::string path = base + tail;
+    for (int n = 2; fs.exists(path) && n < 100; ++n) path = base + "-" + std::to_string(n) + tail;
+    return path;
+}
+
+}  // namespace
+
+std::string keepBackup(const std::string& storePath) {
+    const std::string path = freeBackupName(storePath, std::string(kBackupSuffix));
+    if (path.empty()) return {};
+    platform::FileSystem& fs = platform::fileSystem();
     if (fs.hardLink(storePath, path)) {
         // A link is only a name: without this a power cut may take it back.
-        fs.syncDirectory(folder);
+        fs.syncDirectory(backupFolder(storePath));
         return path;
     }
     return copyAs(storePath, path);
 }
 
 std::string keepCopy(const std::string& storePath) {
-    platform::FileSystem& fs = platform::fileSystem();
-    if (!fs.exists(storePath)) return {};
-    const std::string folder = backupFolder(storePath);
-    if (!fs.createDirectory(folder)) return {};
     // Named apart from the backup the same commit keeps of the file it
     // replaced, which may bear the same millisecond, and after it: of two
     // backups of one time, the copy is the newer.
-    const std::string base = folder + "\\" + split(storePath).second + "." + stamp(platform::localTime());
-    std::string path = base + ".copy" + std::string(kBackupSuffix);
-    for (int n = 2; fs.exists(path) && n < 100; ++n)
-        path = base + "-" + std::to_string(n) + ".copy" + std::string(kBackupSuffix);
-    return copyAs(storePath, path);
+    const std::string path = freeBackupName(storePath, ".copy" + std::string(kBackupSuffix));
+    return path.empty() ? std::string() : copyAs(storePath, path);
 }
 
 std::string copyAs(const std::string& storePath, const std::string& path) {
