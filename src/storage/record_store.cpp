@@ -508,10 +508,12 @@ bool RecordStore::close() {
     // the end leaves the work for the next start.
     // A backup folder that cannot be written does not stop the save.
     const bool aftercare = store->keepBackups && (store->slotsChanged || sealing);
+    // A mark left by an earlier commit stays for its own unfinished work.
+    const bool ownMark = aftercare && !isPending(store->path);
     if (aftercare) markPending(store->path);
     if (!commit(store->path, Commit{store->content, store->password, store->salt, store->iterations,
                                     &store->dataKey, store->sealedEntries, &store->slots, store->keepBackups})) {
-        if (aftercare) clearPending(store->path);
+        if (ownMark) clearPending(store->path);
         return false;
     }
     if (aftercare) finishAftercare(*store);

@@ -62,6 +62,7 @@ void Runner::perform(const Step& s) {
             w_.hardLinks = !w_.hardLinks;
             return w_.disk().setHardLinks(w_.hardLinks);
         case Act::Days: return w_.tick(86400 * (1 + s.a % 3));
+        case Act::SecondProgram: return secondProgram(s);
     }
 }
 
@@ -113,7 +114,7 @@ void Runner::takeRestores() {
             m.text.find(GB("不存在")) == std::string::npos)
             problem("after a restore the user was asked for, the store file is missing");
     }
-    for (const Restore& r : restoresShown()) {
+    for (const Restore& r : restoresShown(w_.shown())) {
         ++stats_.restores;
         model_.libraries[r.lib].set(model_.libraries[r.lib].before(r.time), w_.now());
     }

@@ -36,14 +36,14 @@ void Runner::problem(const std::string& what) { problems_.push_back(what); }
 
 bool Runner::toldFailure() const { return std::any_of(w_.shown().begin(), w_.shown().end(), isFailure); }
 
-std::vector<Runner::Restore> Runner::restoresShown() const {
+std::vector<Runner::Restore> Runner::restoresShown(const std::vector<World::Shown>& shown) {
     std::vector<Restore> out;
     const std::string from = GB("是否从 "), to = GB(" 的备份恢复？");
-    for (std::size_t i = 0; i < w_.shown().size(); ++i) {
-        const World::Shown& m = w_.shown()[i];
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const World::Shown& m = shown[i];
         if (m.title != GB("恢复数据") || !m.answeredYes) continue;
         // A restore that failed says so next.
-        if (i + 1 < w_.shown().size() && w_.shown()[i + 1].text.starts_with(GB("无法从备份恢复"))) continue;
+        if (i + 1 < shown.size() && shown[i + 1].text.starts_with(GB("无法从备份恢复"))) continue;
         const std::size_t a = m.text.find(from), b = m.text.find(to);
         if (a == std::string::npos || b == std::string::npos) continue;
         const int lib = m.text.find(storage::kDataExFile) != std::string::npos ? kPassword : kCustom;
@@ -190,7 +190,7 @@ void Runner::verify() {
     w_.answerWith(0xFFFFFFFFu);
     w_.program().start();
     std::vector<Rows> expected[2] = {model_.libraries[kCustom].now, model_.libraries[kPassword].now};
-    for (const Restore& r : restoresShown()) expected[r.lib] = model_.libraries[r.lib].before(r.time);
+    for (const Restore& r : restoresShown(w_.shown())) expected[r.lib] = model_.libraries[r.lib].before(r.time);
     if (!w_.mainOpen() && w_.loginOpen()) {
         const std::string caption = w_.login().初始登录.text();
         if (caption == GB("登录")) {

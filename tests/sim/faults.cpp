@@ -1,5 +1,8 @@
 // The world's side: what happens to the folder while the program is closed.
 #include "inspection.h"
+#include "libraries/library.h"
+#include "support/ui_fixture.h"
+#include "text/gb18030.h"
 #include "runner.h"
 #include "storage/record_store.h"
 #include "storage/backups.h"
@@ -54,6 +57,81 @@ void Runner::copyBackByHand(const Step& s) {
     w_.disk().put(path, *bytes);
     const std::int64_t time = World::secondsOf(storage::shownTime(b.time));
     model_.libraries[lib].set(model_.libraries[lib].before(time), w_.now());
+}
+
+// Another copy of the program, started on the same folder while this one
+// runs, saves what its user does: this one's lists are then out of date, and
+// its next save must not undo that.
+void Runner::secondProgram(const Step& s) {
+    ui::MemoryBackend& ui = w_.startSecond();
+    // Its start may take a restore this one's user declined.
+    for (const Restore& r : restoresShown(w_.secondShown)) {
+        ++stats_.restores;
+        model_.libraries[r.lib].set(model_.libraries[r.lib].before(r.time), w_.now());
+    }
+    for (const World::Shown& m : w_.secondShown)
+        if (m.text.starts_with(GB("数据文件 dataex.edb 无法打开，可能已损坏，也没有可用的备份")))
+            model_.libraries[kPassword].set({Rows{}}, w_.now());
+    // This program's lists show the files as they were.
+    stale_[kCustom] = stale_[kPassword] = true;
+    const Account account = model_.account();
+    const ui::ControlId loginId = ui.findWindow(GB("Vorda登陆"));
+    if (ui.findWindow("Vorda") == ui::kNoControl && loginId != ui::kNoControl && account.registered) {
+        const signin::LoginWindow l = signin::bindLoginWindow(ui, loginId);
+        if (l.初始登录.text() == GB("登录")) {
+            ui.typeText(l.编辑框1.id(), account.name);
+            ui.typeText(l.编辑框2.id(), account.password);
+            ui.click(l.初始登录.id());
+        }
+    }
+    const ui::ControlId mainId = ui.findWindow("Vorda");
+    if (mainId == ui::kNoControl || !ui.shown(mainId)) return w_.endSecond();
+    const shared::MainWindowControls c = shared::bindMainWindowControls(ui, mainId);
+    auto toldFailure = [&] {
+        return std::any_of(w_.secondShown.begin(), w_.secondShown.end(),
+                           [](const World::Shown& m) { return m.title == GB("错误"); });
+    };
+    // Its user knows the password only once a crash left no doubt about it.
+    if (s.b % 3 == 0 && model_.accounts.size() == 1) {
+        const std::string old = account.password, next = fresh("pw");
+        passwordsEver_.insert(next);
+        ui.click(c.图形按钮1.id());
+        ui.typeText(c.编辑框17.id(), old);
+        ui.typeText(c.编辑框16.id(), next);
+        ui.click(c.超级按钮12.id());
+        ui.typeText(c.编辑框16.id(), next);
+        ui.click(c.超级按钮12.id());
+        const bool changed = std::any_of(w_.secondShown.begin(), w_.secondShown.end(),
+                                         [](const World::Shown& m) { return m.text == GB("密码修改成功"); });
+        if (!changed && !toldFailure()) problem("the second program's password change neither happened nor said why");
+        if (changed) {
+            model_.settleAccount(Account{true, account.name, next});
+            if (std::find(model_.changedAway.begin(), model_.changedAway.end(), old) == model_.changedAway.end())
+                model_.changedAway.push_back(old);
+        }
+        return w_.endSecond();
+    }
+    const int lib = static_cast<int>(s.a % 2);
+    const auto& d = lib == kCustom ? libraries::customLibrary() : libraries::passwordLibrary();
+    ui.click(lib == kCustom ? c.超级链接框1.id() : c.超级链接框2.id());
+    const Rows before = settledBefore(lib);
+    Row row;
+    const std::string name = fresh("S");
+    for (int k = 0; k < d.dataFields; ++k) {
+        row.push_back(k == 0 ? name : name + "." + std::to_string(k));
+        entryTexts_.insert(row.back());
+        ui.typeText((c.*d.edits[static_cast<std::size_t>(k)]).id(), row.back());
+    }
+    ui.click((c.*d.addButton).id());
+    w_.endSecond();
+    const auto stored = storedEntries(lib);
+    Rows expected = before;
+    if (!toldFailure()) expected.push_back(row);
+    if (!stored || *stored != expected)
+        problem("after the second program's add, the " + std::string(lib == kCustom ? "custom" : "password") +
+                " library holds " + (stored ? show(*stored) : std::string("nothing readable")) + "; expected " +
+                show(expected));
+    if (stored) model_.libraries[lib].set({*stored}, w_.now());
 }
 
 }  // namespace vorda::sim

@@ -53,6 +53,7 @@ private:
     // --- the world (faults.cpp) ---
     void damage(const Step& s);
     void copyBackByHand(const Step& s);
+    void secondProgram(const Step& s);
 
     // --- checks (checks.cpp) ---
     // After a step with the program running: the windows agree with the
@@ -76,7 +77,7 @@ private:
         int lib;
         std::int64_t time;
     };
-    std::vector<Restore> restoresShown() const;
+    static std::vector<Restore> restoresShown(const std::vector<World::Shown>& shown);
     bool toldFailure() const;
     void problem(const std::string& what);
     std::string fresh(const char* prefix);

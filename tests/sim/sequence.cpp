@@ -32,6 +32,7 @@ const char* actName(Act a) {
         case Act::ReadOnly: return "read-only";
         case Act::NoHardLinks: return "no-hard-links";
         case Act::Days: return "days";
+        case Act::SecondProgram: return "second-program";
     }
     return "?";
 }
@@ -51,7 +52,8 @@ std::vector<Choice> choices(const Runner& r) {
     if (r.mainOpen())
         return {{Act::Add, 22},   {Act::Update, 10},        {Act::Delete, 8}, {Act::Drag, 5},  {Act::Search, 3},
                 {Act::Import, 8}, {Act::Export, 3},         {Act::Titles, 3}, {Act::Home, 3},  {Act::ChangePassword, 6},
-                {Act::SignOut, 5}, {Act::Close, 7},         {Act::ReadOnly, 2}, {Act::Days, 2}, {Act::NoHardLinks, 1}};
+                {Act::SignOut, 5}, {Act::Close, 7},         {Act::ReadOnly, 2}, {Act::Days, 2}, {Act::NoHardLinks, 1},
+                {Act::SecondProgram, 3}};
     return {{Act::SignIn, 40}, {Act::CloseLogin, 4}, {Act::ReadOnly, 2}, {Act::Days, 2}};
 }
 
@@ -109,6 +111,7 @@ void Runner::play(const Step& s) {
     const bool fits = s.act == Act::Start ? !w_.running()
                       : s.act == Act::SignIn || s.act == Act::CloseLogin ? w_.loginOpen() && !w_.mainOpen()
                       : user ? w_.mainOpen()
+                      : s.act == Act::SecondProgram ? w_.mainOpen()
                       : (s.act == Act::Damage || s.act == Act::HandCopy || s.act == Act::OtherComputer) ? !w_.running()
                                                                                                         : true;
     if (!fits) return;

@@ -3,6 +3,7 @@
 //   vorda_sim --seconds=60            fixed seeds 1..20, then fresh ones until the time is up
 //   vorda_sim --seed=1234 [--trace]   one sequence again; --trace tells its cut-down script step by step
 //   vorda_sim --steps=80              steps in each sequence
+//   vorda_sim --survey=N [--from=S]   seeds S..S+N-1 (S: 1), no cutting down: the kinds of failure met
 //
 // A failing sequence is printed with its seed, cut down to a short script and
 // printed again; the exit code is then 1.
@@ -76,7 +77,8 @@ int main(int argc, char** argv) {
     // first seed of each.
     if (const auto survey = option(argc, argv, "survey")) {
         std::map<std::string, std::pair<int, std::uint64_t>> kinds;
-        for (std::uint64_t seed = 1; seed <= std::stoull(*survey); ++seed) {
+        const std::uint64_t from = std::stoull(option(argc, argv, "from").value_or("1"));
+        for (std::uint64_t seed = from; seed < from + std::stoull(*survey); ++seed) {
             std::mt19937_64 rng(seed);
             std::vector<Step> script;
             if (const auto f = runSequence(script, &rng, steps, stats, false)) {

@@ -36,6 +36,7 @@ enum class Act : std::uint8_t {
     ReadOnly,       // the folder becomes read-only, or writable again (any time)
     NoHardLinks,    // the disk loses its hard links, or gets them back
     Days,           // a days pass (any time)
+    SecondProgram,  // a second copy of the program adds an entry (a: library) or changes the password (b), while this one runs
 };
 
 struct Step {

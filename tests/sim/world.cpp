@@ -81,6 +81,7 @@ World::World() : journal_(dir_.fs()) {
 }
 
 World::~World() {
+    endSecond();
     ui_.reset();
     platform::setLocalTimeSource(nullptr);
     storage::setReplaceWait(storage::kDefaultReplaceWait);
@@ -92,7 +93,31 @@ void World::answerWith(std::uint32_t answers) {
     questions_ = 0;
 }
 
-void World::kill() { ui_.reset(); }
+void World::kill() {
+    endSecond();
+    ui_.reset();
+}
+
+ui::MemoryBackend& World::startSecond() {
+    endSecond();
+    secondShown.clear();
+    secondUi_ = std::make_unique<ui::MemoryBackend>();
+    secondUi_->respondWith(
+        [this](const ui::MemoryBackend::ShownMessage& m) {
+            secondShown.push_back({m.text, m.title, true});
+            return ui::Answer::Ok;
+        },
+        [](const ui::FileDialogRequest&) { return std::optional<std::string>(); });
+    second_ = std::make_unique<app::VordaProgram>(*secondUi_);
+    second_->start();
+    return *secondUi_;
+}
+
+void World::endSecond() {
+    if (secondUi_) secondUi_->reset();
+    second_.reset();
+    secondUi_.reset();
+}
 
 bool World::loginOpen() const {
     const ui::ControlId id = ui_.findWindow(GB("Vorda登陆"));

@@ -3,6 +3,7 @@
 // its steps, the Windows user, a clock, and the program on the memory backend
 // with a player that answers its questions.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,13 @@ public:
     // gone; the disk stays as it is.
     void kill();
     bool running() const;
+
+    // A second copy of the program on the same folder, started while this
+    // one runs; it answers every question yes and its messages go to
+    // secondShown. Gone with endSecond or kill.
+    ui::MemoryBackend& startSecond();
+    void endSecond();
+    std::vector<Shown> secondShown;
     bool loginOpen() const;
     bool mainOpen() const;
     signin::LoginWindow login();
@@ -67,6 +75,8 @@ private:
     JournalFileSystem journal_;
     ui::MemoryBackend ui_;
     app::VordaProgram program_{ui_};
+    std::unique_ptr<ui::MemoryBackend> secondUi_;
+    std::unique_ptr<app::VordaProgram> second_;
     std::int64_t seconds_ = 0;
     std::uint32_t answers_ = 0;
     int questions_ = 0;

@@ -73,6 +73,27 @@ TEST_F(BackupsTest, EachCommitKeepsTheFileItReplacesAndAFailedOneNone) {
     EXPECT_EQ(bytes(backupsOf(path).at(0).path), v1);
 }
 
+// A mark of work an earlier commit left for the backups stays until that
+// work is done: a later commit that fails has no business with it.
+TEST_F(BackupsTest, AFailedSealingCommitLeavesAnEarlierMarkOfUnfinishedWork) {
+    for (const bool markedBefore : {false, true}) {
+        SCOPED_TRACE(markedBefore ? "marked before" : "not marked");
+        if (markedBefore) {
+            ASSERT_TRUE(markPending(path));
+        }
+        testing::FaultyFileSystem faulty(dir.fs());
+        platform::setFileSystem(&faulty);
+        faulty.failNth("replace " + path + ".tmp", 1);
+        auto store = openStore("s.edb", DataKey());
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(store->sealEntries(DataKey::generate()));
+        EXPECT_FALSE(store->close());
+        platform::setFileSystem(&dir.fs());
+        EXPECT_EQ(isPending(path), markedBefore);
+        clearPending(path);
+    }
+}
+
 TEST_F(BackupsTest, WithoutHardLinksTheBackupIsACopy) {
     dir.fs().setHardLinks(false);
     const std::string v0 = bytes(path);
