@@ -31,6 +31,11 @@ void addOrUpdateEntry(MainWindow& w, const LibraryDescriptor& lib) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i][0] != texts[0]) continue;
         const int row = static_cast<int>(i);
+        // Several entries may bear the name: the one asked about is in sight.
+        for (const int other : list.selectedRows())
+            if (other != row) list.deselect(other);
+        list.select(row);
+        list.ensureVisible(row);
         if (b.messageBox(GB("已存在的项目，确认要更新吗？"), GB("提示"), ui::MessageKind::OkCancel) == ui::Answer::Ok) {
             for (int k = 0; k < lib.dataFields; ++k) list.setCell(row, k, texts[k]);
             updated = true;
@@ -54,6 +59,7 @@ void deleteSelectedEntries(MainWindow& w, const LibraryDescriptor& lib) {
         if (lib.reloadWhenDeleteDeclined) saveAndReload(w, lib);
         return;
     }
+    ui::BusyCursor busy(w.backend());
     // The rows that deleting one by one at s[j] - j leaves, in one pass: one
     // at a time, each deletion redrew the list and reapplied the selection.
     list.deleteRows(selected);
@@ -71,6 +77,7 @@ void searchEntries(MainWindow& w, const LibraryDescriptor& lib) {
     const std::string wanted = (w.*lib.searchBox).text();
     std::span<const ui::Row> rows = list.rowsView();
     if (wanted.empty() || rows.empty()) return;
+    ui::BusyCursor busy(w.backend());
     std::vector<int> matches;
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (text::findAtCharStart(rows[i][0], wanted) != std::string_view::npos) matches.push_back(static_cast<int>(i));

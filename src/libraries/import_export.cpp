@@ -1,5 +1,10 @@
 #include "libraries/import_export.h"
 
+#include <optional>
+#include <span>
+
+#include "libraries/csv_import.h"
+
 #include "shared/store_errors.h"
 #include "platform/filesystem.h"
 #include "storage/record_store.h"
@@ -13,6 +18,8 @@ using storage::RecordStore;
 namespace {
 
 const std::string& filterText() { return GB("文本文档（*.txt）|*.txt"); }
+// The library's own text file first, as before; then the exports of others.
+const std::string& importFilterText() { return GB("文本文档（*.txt）|*.txt|CSV 文件（*.csv）|*.csv"); }
 
 }  // namespace
 
@@ -87,67 +94,154 @@ void exportLibrary(MainWindow& w) {
     dialog.filter = filterText();
     const LibraryDescriptor* lib = libraryOnPage(w.高级选择夹1.currentPage());
     if (!lib) return;
+    ui::Backend& b = w.backend();
+    std::optional<ui::BusyCursor> busy(std::in_place, b);
     // Every data column and the untitled one.
     const std::string text = libraryText(w.*lib->list, lib->dataFields + 1);
+    busy.reset();
     if (!dialog.open()) return;
     const std::string path = dialog.fileName + ".txt";
-    ui::Backend& b = w.backend();
-    if (platform::fileSystem().writeAll(path, text))
+    busy.emplace(b);
+    const bool written = platform::fileSystem().writeAll(path, text);
+    busy.reset();
+    if (written)
         b.messageBox(GB("导出成功"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
     else
         b.messageBox(GB("导出失败：无法写入文件 ") + path, ui::defaultMessageTitle(), ui::MessageKind::Warning);
 }
 
+namespace {
+
+// What an import brought, for the one message after it.
+struct Imported {
+    int entries = 0;
+    int cutFields = 0;    // longer than their field: cut as the store cuts
+    int filledLines = 0;  // fewer pieces than the library has fields
+};
+
+bool endsWithCsv(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return end == ".csv";
+}
+
+// Appends the cells of one entry; false when its record could not be added.
+bool appendEntry(RecordStore& store, const std::vector<int>& fields, std::span<const std::string_view> cells,
+                 Imported& imported) {
+    // A record not added leaves the cursor where it was: on the header
+    // record, or an entry imported before.
+    if (!store.addBlank()) return false;
+    for (std::size_t k = 0; k < fields.size() && k < cells.size(); ++k) {
+        if (cells[k].size() > storage::kStoreFieldLength &&
+            storage::storedText(cells[k], storage::kStoreFieldLength).size() < cells[k].size())
+            ++imported.cutFields;
+        store.write(fields[k], cells[k]);
+    }
+    ++imported.entries;
+    return true;
+}
+
+// The library text file: a line per entry, its pieces in field order.
+bool appendTextLines(RecordStore& store, const std::vector<int>& fields, std::string_view text, Imported& imported) {
+    for (std::string_view line : splitLines(text)) {
+        // An empty line holds no entry.
+        if (line.empty()) continue;
+        const std::vector<std::string_view> pieces = splitPieces(line, "\t");
+        // Missing pieces leave their fields empty.
+        if (pieces.size() < fields.size()) ++imported.filledLines;
+        if (!appendEntry(store, fields, pieces, imported)) return false;
+    }
+    return true;
+}
+
+// An export of a browser or password manager: name, address, account,
+// password and note into the library's first five fields.
+bool appendCsvEntries(RecordStore& store, const std::vector<int>& fields, const CsvImport& csv, Imported& imported) {
+    for (const CsvEntry& e : csv.entries) {
+        const std::string_view cells[] = {e.name, e.url, e.username, e.password, e.note};
+        if (!appendEntry(store, fields, cells, imported)) return false;
+    }
+    return true;
+}
+
+std::string importReport(const Imported& imported, const std::optional<CsvImport>& csv) {
+    std::string text;
+    if (csv) {
+        text = GB("已从 ") + csv->format + GB(" 导出的 CSV 文件导入 ") + std::to_string(imported.entries) + GB(" 个项目。");
+        if (csv->skipped > 0)
+            text += GB("另有 ") + std::to_string(csv->skipped) + GB(" 个不是登录信息的项目（如卡片、笔记）未导入。");
+    } else {
+        text = GB("已导入 ") + std::to_string(imported.entries) + GB(" 个项目。");
+    }
+    if (imported.cutFields > 0)
+        text += GB("其中 ") + std::to_string(imported.cutFields) + GB(" 个字段超过 ") +
+                std::to_string(storage::kStoreFieldLength) + GB(" 字节，超出部分未保留。");
+    if (imported.filledLines > 0)
+        text += std::to_string(imported.filledLines) + GB(" 行的字段不足，缺少的字段留空。");
+    return text;
+}
+
+}  // namespace
+
 void importLibrary(MainWindow& w) {
     ui::FileDialog& dialog = w.通用对话框2;
     dialog.initialDirectory = storage::runDirectory();
-    dialog.filter = filterText();
+    dialog.filter = importFilterText();
     const LibraryDescriptor* lib = libraryOnPage(w.高级选择夹1.currentPage());
     if (!lib) return;
+    ui::Backend& b = w.backend();
     bool told = false;
+    std::optional<std::string> report;
     if (dialog.open()) {
+        std::optional<ui::BusyCursor> busy(std::in_place, b);
         std::string bytes;
         platform::fileSystem().readAll(dialog.fileName, bytes);
         const std::string text = importedText(bytes);
         bytes = std::string();
-        ui::Backend& b = w.backend();
-        auto store = storage::openStore(lib->storeFile, w.dataKey);
-        if (!store) {
+        const std::optional<CsvImport> csv = parseKnownCsv(text);
+        Imported imported;
+        if (!csv && endsWithCsv(dialog.fileName)) {
+            busy.reset();
+            b.messageBox(GB("无法识别此 CSV 文件的格式：") + dialog.fileName, ui::defaultMessageTitle(),
+                         ui::MessageKind::Warning);
+            told = true;
+        } else if (auto store = storage::openStore(lib->storeFile, w.dataKey); !store) {
+            busy.reset();
             shared::showCannotOpenStore(b, lib->storeFile);
             told = true;
         } else if (shared::sealedWithoutKey(*store, w.dataKey)) {
             store.reset();
+            busy.reset();
             shared::showSealedElsewhere(b, lib->storeFile);
             told = true;
         } else {
             const std::vector<int> fields = dataFieldIndexes(*store, *lib);
             // Without its header record the file is not a library store: the
-            // first line would take the header's place.
-            bool added = store->recordCount() >= 1;
-            for (std::string_view line : splitLines(text)) {
-                if (!added) break;
-                // An empty line holds no entry.
-                if (line.empty()) continue;
-                const std::vector<std::string_view> pieces = splitPieces(line, "\t");
-                // A record not added leaves the cursor where it was: on the
-                // header record, or an entry imported before.
-                added = store->addBlank();
-                if (!added) break;
-                // Missing pieces leave their fields empty.
-                for (std::size_t k = 0; k < fields.size() && k < pieces.size(); ++k)
-                    store->write(fields[k], pieces[k]);
-            }
-            // All lines reach the file in one commit, or none do.
+            // first entry would take the header's place.
+            const bool added = store->recordCount() >= 1 &&
+                               (csv ? appendCsvEntries(*store, fields, *csv, imported)
+                                    : appendTextLines(*store, fields, text, imported));
+            // All entries reach the file in one commit, or none do.
             const bool committed = added && store->close();
             store.reset();
             if (!committed) {
+                busy.reset();
                 shared::showCannotSaveStore(b, lib->storeFile);
                 told = true;
+            } else if (csv || imported.cutFields > 0 || imported.filledLines > 0) {
+                // A file of the program's own, taken whole, needs no word.
+                report = importReport(imported, csv);
             }
         }
     }
-    // The user hears about the file once per import.
-    loadLibrary(w, *lib, !told);
+    {
+        ui::BusyCursor busy(b);
+        // The user hears about the file once per import.
+        loadLibrary(w, *lib, !told);
+    }
+    if (report) b.messageBox(*report, ui::defaultMessageTitle(), ui::MessageKind::Ok);
 }
 
 }  // namespace vorda::libraries

@@ -1,6 +1,7 @@
 #include "libraries/drag.h"
 #include "libraries/editing.h"
 #include "libraries/library.h"
+#include "shared/field_limits.h"
 
 namespace vorda::libraries {
 
@@ -48,6 +49,7 @@ void bindLibrary(MainWindow& w, const LibraryDescriptor& lib) {
         if (box.text().empty()) box.setText(searchHint());
     });
 
+    for (const auto edit : lib.edits) shared::limitToField(w.*edit);
     for (int k = 0; k < lib.dataFields; ++k)
         (w.*lib.copyButtons[k]).on(ui::EventKind::Click, [win, l, k](const ui::Event&) { copyField(*win, *l, k); });
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "shared/field_limits.h"
 #include "shared/store_errors.h"
 #include "storage/header_records.h"
 #include "storage/login_verifier.h"
@@ -159,6 +160,7 @@ void toggleHomeLibrary(MainWindow& w) {
 }
 
 void bindSettingsEvents(MainWindow& w) {
+    for (const ui::Edit* box : titleBoxes(w)) shared::limitToField(*box);
     MainWindow* win = &w;
     w.超级按钮12.on(ui::EventKind::Click, [win](const ui::Event&) { changeLoginPassword(*win); });
     w.超级按钮11.on(ui::EventKind::Click, [win](const ui::Event&) { saveColumnTitles(*win); });

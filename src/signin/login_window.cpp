@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/filesystem.h"
+#include "shared/field_limits.h"
 #include "signin/account.h"
 #include "storage/backups.h"
 #include "storage/header_records.h"
@@ -215,8 +216,12 @@ void prepareLoginWindow(LoginState& s) {
                 w.编辑框1.setText(account.header.userName());
                 w.选择框1.setChecked(true);
             }
-        } else
+        } else {
             w.编辑框1.setText(account.header.storedName);
+            // A name kept whole before the box had its limit can still be typed.
+            if (account.header.storedName.size() > shared::kUserNameBytes)
+                shared::limitToField(w.编辑框1, account.header.storedName.size());
+        }
     }
 
     // Before any hand-over: MainWindow reads the header record of dataex.edb.
@@ -350,6 +355,7 @@ void openLoginWindow(shared::Program& program) {
     state->program = &program;
     b.keepWithWindow(window, state);
     LoginState* s = state.get();
+    shared::limitToField(s->w.编辑框1, shared::kUserNameBytes);
     s->w.初始登录.on(ui::EventKind::Click, [s](const ui::Event&) { onButton(*s); });
     // Enter in either box is a click on the button, whatever its caption.
     for (const ui::Edit* box : {&s->w.编辑框1, &s->w.编辑框2})

@@ -215,8 +215,11 @@ std::optional<Backup> newestUsableBackup(const std::string& fileName, bool* some
         if (!opens) continue;
         // One without its header record (a data.edb before registration)
         // brings nothing back: a fresh file does as much.
-        bool holdsRecords = false;
-        if (auto store = RecordStore::open(b.path, accessPassword())) holdsRecords = store->recordCount() > 0;
+        OpenResult opened = RecordStore::tryOpen(b.path, accessPassword());
+        const bool holdsRecords = opened.store && opened.store->recordCount() > 0;
+        // Read a moment ago and not now: not known to hold nothing.
+        if (!opened.store && opened.failure == OpenFailure::InUse) unreadable = true;
+        opened.store.reset();
         fs.remove(b.path + ".lock");
         if (!holdsRecords) continue;
         found = b;

@@ -192,6 +192,11 @@ public:
     virtual void setFocus(ControlId c) = 0;
     virtual bool hasFocus(ControlId c) = 0;
 
+    // Edit boxes: what the user types, pastes or drops is cut so that the
+    // text stays within bytes of the program's text (text_limit.h), and
+    // showTip(tipWhenCut) says so. Texts the program sets are its own business.
+    virtual void setTextLimit(ControlId edit, std::size_t bytes, const std::string& tipWhenCut) = 0;
+
     // Check boxes.
     virtual bool checked(ControlId c) = 0;
     virtual void setChecked(ControlId c, bool checked) = 0;
@@ -260,6 +265,21 @@ public:
     virtual bool setClipboardText(const std::string& text) = 0;
     // A notice that closes itself after the given time (the copy notice).
     virtual void timedNotice(const std::string& text, const std::string& title, int milliseconds) = 0;
+    // The wait cursor over the program's windows while work holds the
+    // window (BusyCursor); nested calls count.
+    virtual void setBusy(bool busy) = 0;
+};
+
+// The wait cursor for as long as it lives: long work shows it.
+class BusyCursor {
+public:
+    explicit BusyCursor(Backend& b) : b_(b) { b_.setBusy(true); }
+    ~BusyCursor() { b_.setBusy(false); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    Backend& b_;
 };
 
 // The title of a message box that has none of its own: "信息：".
@@ -292,6 +312,9 @@ public:
     void focus() const { b_->setFocus(id_); }
     bool hasFocus() const { return b_->hasFocus(id_); }
     void showTip(const std::string& t) const { b_->showTip(id_, t); }
+    void setTextLimit(std::size_t bytes, const std::string& tipWhenCut) const {
+        b_->setTextLimit(id_, bytes, tipWhenCut);
+    }
     void on(EventKind kind, Handler h) const { b_->on(id_, kind, std::move(h)); }
 
 protected:

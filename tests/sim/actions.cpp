@@ -1,6 +1,7 @@
 // The user's side of a step: what they do on the windows, and what they
 // were told came of it.
 #include <algorithm>
+#include <cstdio>
 
 #include "libraries/library.h"
 #include "runner.h"
@@ -117,6 +118,7 @@ void Runner::takeRestores() {
     for (const Restore& r : restoresShown(w_.shown())) {
         ++stats_.restores;
         model_.libraries[r.lib].set(model_.libraries[r.lib].before(r.time), w_.now());
+        if (r.lib == kCustom) bringBackAccountPutAside();
     }
     for (const World::Shown& m : w_.shown())
         if (m.text.starts_with(GB("数据文件 dataex.edb 无法打开，可能已损坏，也没有可用的备份"))) {
@@ -150,6 +152,17 @@ void Runner::takeRestores() {
     }
 }
 
+void Runner::bringBackAccountPutAside() {
+    if (!model_.asideUnconfirmed || model_.retired.empty()) return;
+    model_.asideUnconfirmed = false;
+    // Its password library is the current one again, the user's to change.
+    if (!model_.earlier.empty() && model_.earlier.back().password == model_.retired.back().password)
+        model_.earlier.pop_back();
+    std::erase_if(model_.accounts, [](const Account& a) { return !a.registered; });
+    if (std::find(model_.accounts.begin(), model_.accounts.end(), model_.retired.back()) == model_.accounts.end())
+        model_.accounts.push_back(model_.retired.back());
+}
+
 void Runner::putAccountAside() {
     // Any state the password library was saved in since the key was made
     // will do: a damaged file takes its newest state with it.
@@ -165,6 +178,7 @@ void Runner::putAccountAside() {
             break;
         }
     model_.accounts = {Account{}};
+    model_.asideUnconfirmed = true;
     model_.libraries[kCustom].set({Rows{}}, w_.now());
 }
 
@@ -228,6 +242,7 @@ void Runner::registerAccount(const Step& s) {
         if (!excused(s, m)) problem("registration said \"" + testing::u8(m.text) + "\"");
     // An account that was there is put aside with its entries.
     if (model_.mayBeRegistered()) putAccountAside();
+    model_.asideUnconfirmed = false;  // the files went aside with the registration
     model_.accounts = {Account{true, name, password}};
     model_.libraries[kPassword].set({Rows{}}, w_.now());
     const std::vector<Rows> empty[2] = {{Rows{}}, {Rows{}}};

@@ -30,6 +30,16 @@ bool isNotSaved(const World::Shown& m) {
            m.text.find(GB("列表加载时的不同")) != std::string::npos;
 }
 
+// Every row of part is in whole, as often.
+bool containsAll(Rows whole, const Rows& part) {
+    for (const Row& r : part) {
+        const auto at = std::find(whole.begin(), whole.end(), r);
+        if (at == whole.end()) return false;
+        whole.erase(at);
+    }
+    return true;
+}
+
 }  // namespace
 
 void Runner::problem(const std::string& what) { problems_.push_back(what); }
@@ -67,6 +77,7 @@ void Runner::expectLibrary(int lib, const Rows& before, const Rows& expected, bo
     const Rows shown = listRows(w_, lib);
     const std::optional<Rows> stored = storedEntries(lib);
     const std::string name = libraryName(lib);
+    const bool wasStale = stale_[lib];
     if (!stored) {
         if (!toldFailure() && !stale_[lib]) problem("the " + name + " library's file does not open with MainWindow's key");
         return;
@@ -85,7 +96,9 @@ void Runner::expectLibrary(int lib, const Rows& before, const Rows& expected, bo
     const bool notSaved = std::any_of(w_.shown().begin(), w_.shown().end(), isNotSaved);
     if (notSaved || (toldFailure() && *stored == before)) {
         if (*stored != before) problem("a failure was reported, yet the " + name + " library changed to " + show(*stored));
-    } else if (!same(expected, *stored)) {
+    } else if (!same(expected, *stored) && !(wasStale && shown == *stored && containsAll(*stored, expected))) {
+        // (A list that could not be saved before kept rows the user was told
+        // were not saved; saved at last, they are what the list shows.)
         problem("the " + name + " library holds " + show(*stored) + "; the user was told " + show(expected));
     }
     model_.libraries[lib].set({*stored}, w_.now());

@@ -1,4 +1,6 @@
 // The world's side: what happens to the folder while the program is closed.
+#include <cstdio>
+
 #include "inspection.h"
 #include "libraries/library.h"
 #include "support/ui_fixture.h"
@@ -55,6 +57,9 @@ void Runner::copyBackByHand(const Step& s) {
     const auto bytes = w_.disk().get(b.path);
     if (!bytes) return;
     w_.disk().put(path, *bytes);
+    // What was newest in the file is the user's to lose, an earlier
+    // account's too.
+    for (EarlierAccount& e : model_.earlier) e.libraries[lib].clear();
     const std::int64_t time = World::secondsOf(storage::shownTime(b.time));
     model_.libraries[lib].set(model_.libraries[lib].before(time), w_.now());
 }
@@ -87,12 +92,14 @@ void Runner::secondProgram(const Step& s) {
     const ui::ControlId mainId = ui.findWindow("Vorda");
     if (mainId == ui::kNoControl || !ui.shown(mainId)) return w_.endSecond();
     const shared::MainWindowControls c = shared::bindMainWindowControls(ui, mainId);
+    // Only what its user did next counts: its start may have said more.
+    std::size_t since = w_.secondShown.size();
     auto toldFailure = [&] {
-        return std::any_of(w_.secondShown.begin(), w_.secondShown.end(),
+        return std::any_of(w_.secondShown.begin() + static_cast<std::ptrdiff_t>(since), w_.secondShown.end(),
                            [](const World::Shown& m) { return m.title == GB("错误"); });
     };
     // Its user knows the password only once a crash left no doubt about it.
-    if (s.b % 3 == 0 && model_.accounts.size() == 1) {
+    if (s.b % 3 == 0 && model_.accounts.size() == 1 && account.registered) {
         const std::string old = account.password, next = fresh("pw");
         passwordsEver_.insert(next);
         ui.click(c.图形按钮1.id());
@@ -103,6 +110,8 @@ void Runner::secondProgram(const Step& s) {
         ui.click(c.超级按钮12.id());
         const bool changed = std::any_of(w_.secondShown.begin(), w_.secondShown.end(),
                                          [](const World::Shown& m) { return m.text == GB("密码修改成功"); });
+        if (trace_)
+            for (const World::Shown& m : w_.secondShown) std::printf("      the second program says %s\n", testing::u8(m.text).c_str());
         if (!changed && !toldFailure()) problem("the second program's password change neither happened nor said why");
         if (changed) {
             model_.settleAccount(Account{true, account.name, next});
@@ -115,6 +124,7 @@ void Runner::secondProgram(const Step& s) {
     const auto& d = lib == kCustom ? libraries::customLibrary() : libraries::passwordLibrary();
     ui.click(lib == kCustom ? c.超级链接框1.id() : c.超级链接框2.id());
     const Rows before = settledBefore(lib);
+    since = w_.secondShown.size();
     Row row;
     const std::string name = fresh("S");
     for (int k = 0; k < d.dataFields; ++k) {

@@ -59,8 +59,10 @@ Model Model::merge(const Model& before, const Model& after, std::int64_t time) {
     m.changedAway = before.changedAway;
     // An account the crashed step put aside may still be in place; one
     // that is ends up aside again at the next registration.
-    m.earlier = before.earlier;
+    // One a restore may have brought back is no longer held to it.
+    m.earlier = after.earlier.size() < before.earlier.size() ? after.earlier : before.earlier;
     m.retired = before.retired;
+    m.asideUnconfirmed = before.asideUnconfirmed || after.asideUnconfirmed;
     for (const Account& a : after.retired)
         if (std::find(m.retired.begin(), m.retired.end(), a) == m.retired.end()) m.retired.push_back(a);
     return m;

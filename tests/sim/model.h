@@ -47,6 +47,10 @@ struct Model {
     // Every account put aside, or that a crashed step may have: a restore
     // the user takes may bring one back.
     std::vector<Account> retired;
+    // The last account put aside is so only in what the start showed: the
+    // files stay in place until a registration moves them, and a restore of
+    // data.edb brings it back before that.
+    bool asideUnconfirmed = false;
 
     const Account& account() const { return accounts.front(); }
     bool mayBeRegistered() const;

@@ -33,6 +33,7 @@ private:
     // The account the folder no longer shows: its password library must stay
     // reachable by hand.
     void putAccountAside();
+    void bringBackAccountPutAside();
     // What the questions at LoginWindow's opening did: restores taken, a
     // missing file made anew, an account no longer there.
     void takeRestores();

@@ -345,7 +345,7 @@ const Handler kHandlers[] = {
          t.dir.fs().put(kImportFile, "a\tb\tc\td\te\tf\t \t\r\ng\th\ti\tj\tk\tl\t \t\r\n");
      },
      [](T& t) {
-         t.ui.expectFileDialog({false, storage::runDirectory(), GB("文本文档（*.txt）|*.txt"), ""}, kImportFile);
+         t.ui.expectFileDialog({false, storage::runDirectory(), GB("文本文档（*.txt）|*.txt|CSV 文件（*.csv）|*.csv"), ""}, kImportFile);
          t.ui.click(t.w().图形按钮3.id());
      },
      {},

@@ -31,7 +31,7 @@ enum class Trigger { Button, Menu };
 class ImportExportTest : public testing::MainWindowTest {
 protected:
     static ui::FileDialogRequest request(bool save, const std::string& fileName = "") {
-        return {save, storage::runDirectory(), GB("文本文档（*.txt）|*.txt"), fileName};
+        return {save, storage::runDirectory(), save ? GB("文本文档（*.txt）|*.txt") : GB("文本文档（*.txt）|*.txt|CSV 文件（*.csv）|*.csv"), fileName};
     }
 
     void showPage(int page) {
@@ -70,11 +70,13 @@ protected:
         expectScriptDone();
     }
     // `error` is the one message the import is to show.
+    // error: the failure it tells; report: what it says came in (UTF-8).
     void importFrom(std::optional<std::string> answer, Trigger trigger = Trigger::Button,
-                    const std::string& error = "") {
+                    const std::string& error = "", const char* report = "") {
         ui.expectFileDialog(request(false, lastImport_), answer);
         if (answer) lastImport_ = *answer;
         if (!error.empty()) ui.expectMessage(error, GB("错误"), ui::MessageKind::Warning);
+        if (*report) ui.expectMessage(text::gbFromUtf8(report), GB("信息："), ui::MessageKind::Ok);
         run(trigger, false);
         expectScriptDone();
     }
@@ -283,6 +285,8 @@ TEST_F(ImportExportTest, ImportAppendsOneEntryPerLine) {
         int page;
         std::string bytes;
         Rows appended;
+        // Said when a field was cut or a line filled; else nothing.
+        const char* said = "";
     };
     const Case cases[] = {
         {"exported rows", kPasswordPage, "a\tb\tc\td\te\t \t\r\nf\tg\th\ti\tj\t \t\r\n",
@@ -295,19 +299,23 @@ TEST_F(ImportExportTest, ImportAppendsOneEntryPerLine) {
          {{"a", "b", "c", "d", "e"}, {"f", "g", "h", "i", "j"}}},
         {"LF and CR LF mixed", kPasswordPage, "a\tb\tc\td\te\r\nf\tg\th\ti\tj\nk\tl\tm\tn\to",
          {{"a", "b", "c", "d", "e"}, {"f", "g", "h", "i", "j"}, {"k", "l", "m", "n", "o"}}},
-        {"a lone CR is text", kPasswordPage, "a\rb\tc\r\r\n", {{"a\rb", "c\r", "", "", ""}}},
+        {"a lone CR is text", kPasswordPage, "a\rb\tc\r\r\n", {{"a\rb", "c\r", "", "", ""}},
+         "已导入 1 个项目。1 行的字段不足，缺少的字段留空。"},
         {"a TAB inside a cell shifts the rest", kPasswordPage, "x\ty\tb\tc\td\te\t \t\r\n",
          {{"x", "y", "b", "c", "d"}}},
         {"the text ends at a zero byte", kPasswordPage, std::string("a\tb\tc\td\te\r\n\0f\tg\th\ti\tj\r\n", 24),
          {{"a", "b", "c", "d", "e"}}},
-        {"a zero byte inside a line", kPasswordPage, std::string("a\tb\0c\td\te\r\n", 12), {{"a", "b", "", "", ""}}},
+        {"a zero byte inside a line", kPasswordPage, std::string("a\tb\0c\td\te\r\n", 12), {{"a", "b", "", "", ""}},
+         "已导入 1 个项目。1 行的字段不足，缺少的字段留空。"},
         // Lines the export never writes.
         {"empty lines add nothing", kPasswordPage, "\r\na\tb\tc\td\te\r\n\r\n\r\nf\tg\th\ti\tj\r\n\r\n",
          {{"a", "b", "c", "d", "e"}, {"f", "g", "h", "i", "j"}}},
         {"short lines leave the rest empty", kCustomPage, "a\tb\r\nc\r\n\t\t\t\t\t\t\r\n",
-         {{"a", "b", "", "", "", ""}, {"c", "", "", "", "", ""}, {"", "", "", "", "", ""}}},
+         {{"a", "b", "", "", "", ""}, {"c", "", "", "", "", ""}, {"", "", "", "", "", ""}},
+         "已导入 3 个项目。2 行的字段不足，缺少的字段留空。"},
         {"long pieces are cut", kPasswordPage, std::string(120, 'x') + "\tb\tc\td\te\r\n",
-         {{std::string(100, 'x'), "b", "c", "d", "e"}}},
+         {{std::string(100, 'x'), "b", "c", "d", "e"}},
+         "已导入 1 个项目。其中 1 个字段超过 100 字节，超出部分未保留。"},
         {"empty file", kCustomPage, "", {}},
         {"only line ends", kCustomPage, "\r\n\r\n", {}},
     };
@@ -319,7 +327,7 @@ TEST_F(ImportExportTest, ImportAppendsOneEntryPerLine) {
         dir.fs().put("C:\\in\\lib.txt", c.bytes);
         const Rows before = entriesOn(c.page);
 
-        importFrom("C:\\in\\lib.txt");
+        importFrom("C:\\in\\lib.txt", Trigger::Button, "", c.said);
         EXPECT_EQ(entriesOn(c.page), concat(before, c.appended));
         EXPECT_EQ(rowsOf(listOn(c.page), columnsOn(c.page)), concat(before, c.appended));
         nextRun();
@@ -489,7 +497,10 @@ TEST_F(ImportExportTest, ImportsAFileOfSeveralMegabytes) {
         ASSERT_GT(bytes.size(), 3'000'000u);
         dir.fs().put("C:\\in\\big.txt", bytes);
 
-        importFrom("C:\\in\\big.txt");
+        const std::string said = c.pieceBytes > 100 ? "已导入 " + std::to_string(c.lines) + " 个项目。其中 " +
+                                                          std::to_string(c.lines * 6) + " 个字段超过 100 字节，超出部分未保留。"
+                                                    : "";
+        importFrom("C:\\in\\big.txt", Trigger::Button, "", said.c_str());
         const ui::ListView& list = w().超级列表框1;
         ASSERT_EQ(list.rowCount(), c.lines + 1);
         EXPECT_EQ(w().透明标签18.text(), std::to_string(c.lines + 1));

@@ -186,6 +186,28 @@ TEST_F(LibraryEditingTest, EveryRowWithTheNameIsAskedAboutInTurn) {
     }
 }
 
+TEST_F(LibraryEditingTest, TheRowAQuestionIsAboutIsSelectedAndInView) {
+    for (const Lib& l : kLibs) {
+        SCOPED_TRACE(l.name);
+        const LibraryDescriptor& lib = l.get();
+        std::vector<std::string> names(40, "other");
+        names[3] = names[35] = "mail";
+        start(lib, entriesNamed(lib, names));
+        select(lib, {0, 20});
+        typeEntry(lib, entry(lib, "mail"));
+        const ui::ControlId id = list(lib).id();
+        for (const int row : {3, 35})
+            ui.expectMessage(GB("已存在的项目，确认要更新吗？"), GB("提示"), ui::MessageKind::OkCancel, kCancel, [&, row] {
+                EXPECT_EQ(list(lib).selectedRows(), std::vector<int>{row});
+                EXPECT_EQ(ui.scrolledTo(id), row);
+            });
+        expectAddQuestion(kCancel);
+        clickAdd(lib);
+        expectScriptDone();
+        EXPECT_EQ(storedEntries(lib), entriesNamed(lib, names));
+    }
+}
+
 TEST_F(LibraryEditingTest, NamesDifferingInCaseOrSpacesAreNewEntries) {
     const char* const typedNames[] = {"Mail", "mail ", " mail"};
     for (const Lib& l : kLibs) {

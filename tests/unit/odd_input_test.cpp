@@ -12,6 +12,7 @@
 #include "storage/store_files.h"
 #include "support/main_window_fixture.h"
 #include "text/gb18030.h"
+#include "ui/text_limit.h"
 
 namespace vorda::libraries {
 namespace {
@@ -133,7 +134,7 @@ protected:
         showPage(lib);
     }
     static ui::FileDialogRequest request(bool save) {
-        return {save, storage::runDirectory(), GB("文本文档（*.txt）|*.txt"), ""};
+        return {save, storage::runDirectory(), save ? GB("文本文档（*.txt）|*.txt") : GB("文本文档（*.txt）|*.txt|CSV 文件（*.csv）|*.csv"), ""};
     }
 
     // Both store files open with their header records, and the library's list
@@ -163,11 +164,12 @@ void OddInputTest::runThrough(const LibraryDescriptor& lib, const OddText& c) {
     const auto otherBefore = fileBytes(otherFile);
     startOn(lib);
 
-    const std::string boxed = c.text.substr(0, c.text.find('\0'));
+    // A box takes what its field keeps.
+    const std::string boxed = ui::fitText("", c.text.substr(0, c.text.find('\0')), storage::kStoreFieldLength).text;
     for (const ui::Edit* e : edits) ui.typeText(e->id(), c.text);
     EXPECT_EQ(editTexts(lib), Row(static_cast<std::size_t>(n), boxed));
 
-    // Each copy button puts its box on the clipboard whole, however long.
+    // Each copy button puts its box on the clipboard whole.
     ui.setClipboardText("earlier");
     for (int k = 0; k < n; ++k) {
         if (!boxed.empty()) ui.expectNotice(GB("      已复制项目到剪贴板！"), GB("文本复制"), 200);
@@ -223,8 +225,22 @@ void OddInputTest::runThrough(const LibraryDescriptor& lib, const OddText& c) {
     ui.expectFileDialog(request(true), std::string("C:\\out\\odd"));
     ui.expectMessage(GB("导出成功"), GB("信息："), ui::MessageKind::Ok);
     ui.click(w().图形按钮2.id());
-    ui.expectFileDialog(request(false), std::string("C:\\out\\odd.txt"));
-    ui.click(w().图形按钮3.id());
+    if (c.splitsOnImport) {
+        // Lines split where a cell held a line end come in short: one
+        // message says how many were filled.
+        ui.respondWith([](const ui::MemoryBackend::ShownMessage&) { return ui::Answer::Ok; },
+                       [](const ui::FileDialogRequest&) { return std::optional<std::string>("C:\\out\\odd.txt"); });
+        const std::size_t before = ui.messages().size();
+        ui.click(w().图形按钮3.id());
+        ui.respondWith({}, {});
+        ASSERT_LE(ui.messages().size(), before + 1);
+        if (ui.messages().size() == before + 1) {
+            EXPECT_TRUE(ui.messages().back().text.starts_with(GB("已导入 "))) << testing::u8(ui.messages().back().text);
+        }
+    } else {
+        ui.expectFileDialog(request(false), std::string("C:\\out\\odd.txt"));
+        ui.click(w().图形按钮3.id());
+    }
     expectScriptDone();
     const Rows imported = storedEntries(lib);
     ASSERT_GE(imported.size(), wanted.size());

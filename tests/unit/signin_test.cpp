@@ -578,18 +578,21 @@ TEST_F(SigninTest, AMissingDataExIsCreatedBeforeMainWindowOpens) {
     }
 }
 
-TEST_F(SigninTest, LongNamesAreStoredCutWithoutSplittingACharacter) {
-    const std::string a97(97, 'a'), a96(96, 'a'), a99(99, 'a'), a100(100, 'a');
+// The name box takes what the field keeps with the automatic sign-in marker
+// in front: the name is stored as typed, with or without the tick.
+TEST_F(SigninTest, LongNamesAreCutInTheBoxWithoutSplittingACharacter) {
+    const std::string a97(97, 'a'), a96(96, 'a'), a95(95, 'a');
     struct Case {
         std::string name;
         bool autoLogin;
         std::string stored;
     };
     const Case cases[] = {
-        {std::string(120, 'a'), false, a100},
+        {std::string(120, 'a'), false, a97},
         {std::string(120, 'a'), true, "*1*" + a97},
-        {a99 + GB("中"), false, a99},
+        {a96 + GB("中"), false, a96},
         {a96 + GB("中"), true, "*1*" + a96},
+        {a95 + GB("中"), true, "*1*" + a95 + GB("中")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.size());
@@ -602,19 +605,15 @@ TEST_F(SigninTest, LongNamesAreStoredCutWithoutSplittingACharacter) {
     }
 }
 
-TEST_F(SigninTest, SignInAfterACutNeedsTheStoredPartOnly) {
-    const std::string longName(120, 'a');
+// Registered before the box had its limit, a 100-byte name is shown whole
+// and can be typed again.
+TEST_F(SigninTest, ANameStoredLongerThanTheBoxTakesSignsInAsShown) {
+    const std::string longName(100, 'a');
+    seedData({account(longName, "pw1")});
+    seedDataEx();
     program.start();
-    submit(longName, "pw1");
-    restartProgram();
-
-    program.start();
-    EXPECT_EQ(login().编辑框1.text(), std::string(100, 'a'));
-    ui.expectMessage(GB("账号或密码错误"), GB("信息："), ui::MessageKind::Ok);
-    submit(longName, "pw1");
-    expectScriptDone();
-    expectStillAtLogin();
-    submit(std::string(100, 'a'), "pw1");
+    EXPECT_EQ(login().编辑框1.text(), longName);
+    submit(longName + "bbb", "pw1");
     expectHandedOver();
 }
 

@@ -89,7 +89,7 @@ struct Instance {
     }
     // `loadFails`: the reload after the import cannot open the file.
     void importFile(const std::string& file, bool loadFails = false) {
-        ui.expectFileDialog({false, storage::runDirectory(), GB("文本文档（*.txt）|*.txt"), ""}, file);
+        ui.expectFileDialog({false, storage::runDirectory(), GB("文本文档（*.txt）|*.txt|CSV 文件（*.csv）|*.csv"), ""}, file);
         if (loadFails) expect(kCannotOpen, "错误", ui::MessageKind::Warning);
         ui.click(w.图形按钮3.id());
     }

@@ -29,7 +29,7 @@ public:
     void expectImportDialog(const LibraryDescriptor& lib) {
         dir.fs().put(path("in.txt"), "imported\tline\tpw\r\n");
         showPage(lib);
-        ui.expectFileDialog({false, storage::runDirectory(), GB("文本文档（*.txt）|*.txt"), ""}, path("in.txt"));
+        ui.expectFileDialog({false, storage::runDirectory(), GB("文本文档（*.txt）|*.txt|CSV 文件（*.csv）|*.csv"), ""}, path("in.txt"));
     }
     void clickImport() { ui.click(w().图形按钮3.id()); }
     void expectAddQuestion(const LibraryDescriptor& lib) {

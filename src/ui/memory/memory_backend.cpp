@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "text/gb18030.h"
+#include "ui/text_limit.h"
 
 namespace vorda::ui {
 
@@ -652,6 +653,11 @@ void MemoryBackend::advanceClock(std::int64_t milliseconds) {
     if (shownTip_ && shownTip_->until <= now_) shownTip_.reset();
 }
 
+void MemoryBackend::setBusy(bool busy) {
+    if (busy && busy_++ == 0) ++busySpells_;
+    if (!busy && busy_ > 0) --busy_;
+}
+
 void MemoryBackend::timedNotice(const std::string& text, const std::string& title, int milliseconds) {
     if (messageResponder_) return;
     const std::string got = describeNotice(text, title, milliseconds);
@@ -849,7 +855,32 @@ void MemoryBackend::typeText(ControlId edit, const std::string& text) {
     }
     moveFocus(edit);
     if (shownTip_ && shownTip_->target == edit) shownTip_.reset();
-    if (exists(edit)) nodes_.at(edit).text = windowText(text);
+    if (exists(edit)) putUserText(edit, windowText(text));
+}
+
+void MemoryBackend::pasteText(ControlId edit, const std::string& text) {
+    if (!userCanReach(edit, "pasteText")) return;
+    moveFocus(edit);
+    if (shownTip_ && shownTip_->target == edit) shownTip_.reset();
+    if (exists(edit)) putUserText(edit, nodes_.at(edit).text + windowText(text));
+}
+
+void MemoryBackend::putUserText(ControlId edit, const std::string& text) {
+    Node& n = nodes_.at(edit);
+    if (n.textLimit == 0) {
+        n.text = text;
+        return;
+    }
+    FittedText fitted = fitText(n.text, text, n.textLimit);
+    n.text = std::move(fitted.text);
+    if (fitted.cut) showTip(edit, n.limitTip);
+}
+
+void MemoryBackend::setTextLimit(ControlId edit, std::size_t bytes, const std::string& tipWhenCut) {
+    if (Node* n = live(edit, "setTextLimit")) {
+        n->textLimit = bytes;
+        n->limitTip = tipWhenCut;
+    }
 }
 
 void MemoryBackend::pressKey(ControlId c, Key key) {

@@ -119,6 +119,7 @@ public:
 
     void attachTip(ControlId target, const std::string& text) override;
     void showTip(ControlId target, const std::string& text) override;
+    void setTextLimit(ControlId edit, std::size_t bytes, const std::string& tipWhenCut) override;
     ControlId createPopupMenu(ControlId window, const std::vector<std::string>& items) override;
     void popupMenu(ControlId menu, int screenX, int screenY) override;
 
@@ -126,6 +127,10 @@ public:
     std::optional<std::string> chooseFile(const FileDialogRequest& request) override;
     bool setClipboardText(const std::string& text) override;
     void timedNotice(const std::string& text, const std::string& title, int milliseconds) override;
+    void setBusy(bool busy) override;
+    // The wait cursor: shown now, and how often it was put up.
+    bool busy() const { return busy_ > 0; }
+    int busySpells() const { return busySpells_; }
 
     // Forgets every window, handler and dialog, as a new run of the program
     // starts afresh; the clipboard, being the system's, stays. Call it between
@@ -178,6 +183,8 @@ public:
     void click(ControlId c);
     // Focuses the edit and replaces its text as typing over a selection would.
     void typeText(ControlId edit, const std::string& text);
+    // Pastes text where the caret stands: after the box's text.
+    void pasteText(ControlId edit, const std::string& text);
     // Focus to c, then KeyDown and KeyUp on it; Esc then closes c's window
     // when its form says closeOnEscape. Tab raises no event: it moves the
     // focus to the window's next reachable tab stop (tabSequence), round.
@@ -286,6 +293,8 @@ private:
         int scrolledTo = -1;
         std::vector<std::string> lines;
         std::string tip;
+        std::size_t textLimit = 0;  // 0: none
+        std::string limitTip;
         std::vector<std::string> items;
         std::map<EventKind, Handler> handlers;
     };
@@ -324,6 +333,8 @@ private:
     void destroyNow(ControlId window);
     void flushDestroyed();
     void moveFocus(ControlId to);
+    // The user's text into an edit box, within its limit.
+    void putUserText(ControlId edit, const std::string& text);
     void tabFrom(ControlId c, bool back);
     bool userCanReach(ControlId c, const char* action);
     void listPress(Node& list, int x, int y, SelectMode mode, bool keepSelectedRow);
@@ -347,6 +358,7 @@ private:
         std::int64_t until = 0;
     };
     std::optional<ShownTip> shownTip_;
+    int busy_ = 0, busySpells_ = 0;
 
     std::deque<Expectation> script_;
     MessageResponder messageResponder_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/text_limit.h"
 #include "ui/win32/win32_internal.h"
 
 namespace vorda::ui {
@@ -463,8 +464,11 @@ void Win32Backend::setText(ControlId c, const std::string& t) {
     Node* n = find(c);
     if (!n || !n->hwnd) return;
     const std::wstring w = wide(t);
+    n->settingText = true;
     SetWindowTextW(n->hwnd, w.c_str());
-    if (n->kind == Kind::Page) {
+    if ((n = find(c))) n->settingText = false;
+    if (n && n->textLimit) n->accepted = narrow(windowText(n->hwnd));
+    if (n && n->kind == Kind::Page) {
         Node* pc = find(n->parent);
         if (pc && pc->tabs) {
             const auto at = std::find(pc->pages.begin(), pc->pages.end(), c) - pc->pages.begin();
@@ -679,6 +683,35 @@ void Win32Backend::showTip(ControlId target, const std::string& t) {
     SendMessageW(shownTip_, TTM_TRACKPOSITION, 0, MAKELPARAM((r.left + r.right) / 2, r.bottom));
     SendMessageW(shownTip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
     SetTimer(messageWindow_, kTipTimer, static_cast<UINT>(kTipShowMs), nullptr);
+}
+
+void Win32Backend::setTextLimit(ControlId edit, std::size_t bytes, const std::string& tipWhenCut) {
+    Node* n = find(edit);
+    if (!n || !n->hwnd || n->kind != Kind::Edit) return;
+    n->textLimit = bytes;
+    n->limitTip = tipWhenCut;
+    n->accepted = narrow(windowText(n->hwnd));
+}
+
+// Whatever put the text in (keys, Ctrl+V, the context menu, a drop, an
+// input method) ends in EN_CHANGE: the cut happens there, once.
+void Win32Backend::keepWithinLimit(Node& n) {
+    const std::string now = narrow(windowText(n.hwnd));
+    FittedText fitted = fitText(n.accepted, now, n.textLimit);
+    n.accepted = fitted.text;
+    if (!fitted.cut) return;
+    const ControlId id = n.id;
+    const std::wstring w = wide(fitted.text);
+    const auto caret = static_cast<WPARAM>(wide(fitted.text.substr(0, fitted.caret)).size());
+    n.settingText = true;
+    SetWindowTextW(n.hwnd, w.c_str());
+    SendMessageW(n.hwnd, EM_SETSEL, caret, static_cast<LPARAM>(caret));
+    // Undo would bring back the text that was not kept.
+    SendMessageW(n.hwnd, EM_EMPTYUNDOBUFFER, 0, 0);
+    Node* again = find(id);
+    if (!again) return;
+    again->settingText = false;
+    showTip(id, again->limitTip);
 }
 
 void Win32Backend::hideTip() {
@@ -1144,6 +1177,10 @@ bool Win32Backend::onCommand(WPARAM wp, LPARAM lp) {
     auto it = byHwnd_.find(reinterpret_cast<HWND>(lp));
     if (it == byHwnd_.end()) return false;
     Node* n = find(it->second);
+    if (n && n->kind == Kind::Edit && HIWORD(wp) == EN_CHANGE) {
+        if (n->textLimit && !n->settingText) keepWithinLimit(*n);
+        return true;
+    }
     if (!n || HIWORD(wp) != BN_CLICKED) return false;
     if (n->kind != Kind::Button && n->kind != Kind::PictureButton && n->kind != Kind::CheckBox) return false;
     RECT r;

@@ -103,6 +103,7 @@ public:
 
     void attachTip(ControlId target, const std::string& text) override;
     void showTip(ControlId target, const std::string& text) override;
+    void setTextLimit(ControlId edit, std::size_t bytes, const std::string& tipWhenCut) override;
     ControlId createPopupMenu(ControlId window, const std::vector<std::string>& items) override;
     void popupMenu(ControlId menu, int screenX, int screenY) override;
 
@@ -110,6 +111,7 @@ public:
     std::optional<std::string> chooseFile(const FileDialogRequest& request) override;
     bool setClipboardText(const std::string& text) override;
     void timedNotice(const std::string& text, const std::string& title, int milliseconds) override;
+    void setBusy(bool busy) override;
 
 private:
     struct CanvasLine {
@@ -149,6 +151,11 @@ private:
         int writeY = 0;
         // Balloon tips.
         HWND tip = nullptr;
+        // Edit boxes with a limit: the text last accepted, to tell what the
+        // user put in from what was there.
+        std::size_t textLimit = 0;
+        std::string limitTip, accepted;
+        bool settingText = false;
         // Popup menus.
         bool menu = false;
         HMENU hmenu = nullptr;
@@ -178,6 +185,8 @@ private:
     LRESULT onListMessage(Node& n, UINT msg, WPARAM wp, LPARAM lp);
     LRESULT onMessageWindow(UINT msg, WPARAM wp, LPARAM lp);
     bool onCommand(WPARAM wp, LPARAM lp);
+    int busy_ = 0;
+    void keepWithinLimit(Node& n);
     bool onNotify(const NMHDR& h, LRESULT& result);
     bool onCtlColor(HDC dc, HWND child, LRESULT& result);
     void onDrawItem(const DRAWITEMSTRUCT& d);

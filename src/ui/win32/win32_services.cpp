@@ -135,6 +135,18 @@ bool Win32Backend::forgetCopy() {
     return true;
 }
 
+// The handler holds the message loop: no WM_SETCURSOR comes to put the
+// cursor back until the work is done.
+void Win32Backend::setBusy(bool busy) {
+    if (busy && busy_++ == 0) SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
+    if (!busy && busy_ > 0 && --busy_ == 0) {
+        // The cursor of whatever lies under the pointer now.
+        POINT p;
+        if (GetCursorPos(&p)) SetCursorPos(p.x, p.y);
+        SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
+    }
+}
+
 void Win32Backend::timedNotice(const std::string& text, const std::string& title, int milliseconds) {
     using TimeoutA = int(WINAPI*)(HWND, LPCSTR, LPCSTR, UINT, WORD, DWORD);
     using TimeoutW = int(WINAPI*)(HWND, LPCWSTR, LPCWSTR, UINT, WORD, DWORD);

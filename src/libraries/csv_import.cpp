@@ -1,0 +1,243 @@
+#include "libraries/csv_import.h"
+
+#include <array>
+#include <cstring>
+
+namespace vorda::libraries {
+
+namespace {
+
+// The bytes that can end an unquoted field, so most bytes cost one look-up.
+constexpr std::array<bool, 256> kStops = [] {
+    std::array<bool, 256> stops{};
+    stops[','] = stops['\n'] = stops['\r'] = true;
+    return stops;
+}();
+
+// Reads one record at a time into a reused vector, so a whole export costs one
+// pass and one allocation per long field.
+class CsvReader {
+public:
+    explicit CsvReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+    // The next record's fields; false when only empty lines were left.
+    bool next(std::vector<std::string>& fields) {
+        while (p_ < end_ && (*p_ == '\n' || (*p_ == '\r' && p_ + 1 < end_ && p_[1] == '\n')))
+            p_ += *p_ == '\n' ? 1 : 2;
+        if (p_ == end_) return false;
+        std::size_t count = 0;
+        bool ended = false;
+        while (!ended) {
+            if (count == fields.size()) fields.emplace_back();
+            std::string& field = fields[count++];
+            field.clear();
+            ended = readField(field);
+        }
+        fields.resize(count);
+        return true;
+    }
+
+private:
+    // Appends one field to out; true when it ended its record.
+    bool readField(std::string& out) {
+        if (p_ < end_ && *p_ == '"') {
+            ++p_;
+            for (;;) {
+                const auto* quote =
+                    static_cast<const char*>(std::memchr(p_, '"', static_cast<std::size_t>(end_ - p_)));
+                if (!quote) {
+                    out.append(p_, end_);
+                    p_ = end_;
+                    return true;
+                }
+                out.append(p_, quote);
+                p_ = quote + 1;
+                if (p_ == end_ || *p_ != '"') break;
+                out += '"';
+                ++p_;
+            }
+            // Text between the closing quote and the separator is kept, as
+            // lenient readers do with hand-edited files.
+        }
+        const char* start = p_;
+        for (; p_ < end_; ++p_) {
+            const char c = *p_;
+            if (!kStops[static_cast<unsigned char>(c)]) continue;
+            if (c == ',') {
+                out.append(start, p_++);
+                return false;
+            }
+            if (c == '\n' || (c == '\r' && p_ + 1 < end_ && p_[1] == '\n')) {
+                out.append(start, p_);
+                p_ += c == '\n' ? 1 : 2;
+                return true;
+            }
+        }
+        out.append(start, p_);
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
+std::string_view trimSpaces(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameWord(std::string_view cell, std::string_view word) {
+    cell = trimSpaces(cell);
+    if (cell.size() != word.size()) return false;
+    for (std::size_t i = 0; i < cell.size(); ++i)
+        if (asciiLower(cell[i]) != asciiLower(word[i])) return false;
+    return true;
+}
+
+enum Target { kName, kUrl, kUsername, kPassword, kNote, kTargets };
+
+struct Format {
+    std::string_view name;
+    std::vector<std::string_view> leading;        // the header starts with these
+    std::array<std::string_view, kTargets> from;  // column of each entry field; empty: none
+    std::string_view typeColumn;                  // when set, only "login" rows are entries
+};
+
+const std::vector<Format>& formats() {
+    static const std::vector<Format> known = {
+        {"Chrome",
+         {"name", "url", "username", "password"},
+         {{"name", "url", "username", "password", "note"}},
+         {}},
+        {"Firefox",
+         {"url", "username", "password", "httpRealm", "formActionOrigin", "guid", "timeCreated",
+          "timeLastUsed", "timePasswordChanged"},
+         {{{}, "url", "username", "password", {}}},
+         {}},
+        {"Bitwarden",
+         {"folder", "favorite", "type", "name", "notes", "fields", "reprompt", "login_uri", "login_username",
+          "login_password", "login_totp"},
+         {{"name", "login_uri", "login_username", "login_password", "notes"}},
+         "type"},
+        {"KeePassXC",
+         {"Group", "Title", "Username", "Password", "URL", "Notes"},
+         {{"Title", "URL", "Username", "Password", "Notes"}},
+         {}},
+        {"KeePass 2",
+         {"Account", "Login Name", "Password", "Web Site", "Comments"},
+         {{"Account", "Web Site", "Login Name", "Password", "Comments"}},
+         {}},
+    };
+    return known;
+}
+
+bool startsWithColumns(const std::vector<std::string>& header, const std::vector<std::string_view>& leading) {
+    if (header.size() < leading.size()) return false;
+    for (std::size_t i = 0; i < leading.size(); ++i)
+        if (!sameWord(header[i], leading[i])) return false;
+    return true;
+}
+
+// Index of the first header cell named word, or -1 (also for no word).
+int columnOf(const std::vector<std::string>& header, std::string_view word) {
+    if (word.empty()) return -1;
+    for (std::size_t i = 0; i < header.size(); ++i)
+        if (sameWord(header[i], word)) return static_cast<int>(i);
+    return -1;
+}
+
+bool allEmpty(const std::vector<std::string>& fields) {
+    for (const std::string& f : fields)
+        if (!f.empty()) return false;
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> parseCsvRecords(std::string_view text) {
+    std::vector<std::vector<std::string>> records;
+    CsvReader reader(text);
+    std::vector<std::string> fields;
+    while (reader.next(fields)) {
+        records.push_back(std::move(fields));
+        fields.clear();
+    }
+    return records;
+}
+
+std::optional<CsvImport> parseKnownCsv(std::string_view text) {
+    CsvReader reader(text);
+    std::vector<std::string> fields;
+    if (!reader.next(fields)) return std::nullopt;
+    const Format* format = nullptr;
+    for (const Format& f : formats())
+        if (startsWithColumns(fields, f.leading)) {
+            format = &f;
+            break;
+        }
+    if (!format) return std::nullopt;
+
+    std::array<int, kTargets> column{};
+    for (int t = 0; t < kTargets; ++t) column[t] = columnOf(fields, format->from[t]);
+    const int typeColumn = columnOf(fields, format->typeColumn);
+
+    CsvImport result;
+    result.format = std::string(format->name);
+    while (reader.next(fields)) {
+        if (allEmpty(fields)) continue;
+        // Short records read their missing fields as empty.
+        auto take = [&fields](int k) -> std::string {
+            return k >= 0 && static_cast<std::size_t>(k) < fields.size()
+                       ? std::move(fields[static_cast<std::size_t>(k)])
+                       : std::string();
+        };
+        if (typeColumn >= 0) {
+            const std::string_view type = static_cast<std::size_t>(typeColumn) < fields.size()
+                                              ? std::string_view(fields[static_cast<std::size_t>(typeColumn)])
+                                              : std::string_view();
+            if (!sameWord(type, "login")) {
+                ++result.skipped;
+                continue;
+            }
+        }
+        CsvEntry& e = result.entries.emplace_back();
+        e.name = take(column[kName]);
+        e.url = take(column[kUrl]);
+        e.username = take(column[kUsername]);
+        e.password = take(column[kPassword]);
+        e.note = take(column[kNote]);
+        if (e.name.empty()) e.name = hostOf(e.url);
+    }
+    return result;
+}
+
+std::string hostOf(std::string_view url) {
+    url = trimSpaces(url);
+    // A scheme is letters, digits, '+', '-', '.' before "://"; a "://" further
+    // on (in a query, say) is not one.
+    if (const std::size_t sep = url.find("://"); sep != std::string_view::npos && sep > 0) {
+        bool scheme = true;
+        for (std::size_t i = 0; i < sep && scheme; ++i) {
+            const char c = url[i];
+            scheme = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+                     c == '-' || c == '.';
+        }
+        if (scheme) url.remove_prefix(sep + 3);
+    }
+    // A ',' ends it too: Bitwarden puts several addresses in one cell that way.
+    url = url.substr(0, url.find_first_of("/?#,"));
+    if (const std::size_t at = url.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);
+    if (url.starts_with('[')) {
+        // An IPv6 address keeps its colons.
+        const std::size_t close = url.find(']');
+        return std::string(close == std::string_view::npos ? url : url.substr(0, close + 1));
+    }
+    return std::string(url.substr(0, url.find(':')));
+}
+
+}  // namespace vorda::libraries

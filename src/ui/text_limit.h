@@ -1,0 +1,21 @@
+#pragma once
+// Edit boxes whose text goes into a store field take no more than the field
+// keeps, counted in the program's text as the store counts it.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vorda::ui {
+
+struct FittedText {
+    std::string text;
+    std::size_t caret = 0;  // bytes before the caret: after what was kept of the insertion
+    bool cut = false;       // something the user put in was left out
+};
+
+// The box held before and now holds after (the user typed, pasted or
+// dropped something): what it may hold within limit bytes. Only what was put
+// in is cut, at a character boundary; the text around it stays.
+FittedText fitText(std::string_view before, std::string_view after, std::size_t limit);
+
+}  // namespace vorda::ui
