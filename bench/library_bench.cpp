@@ -17,6 +17,8 @@
 //   BM_ImportEntries/N a file of N lines (the custom library's export)
 //                      imported into the empty password library, then loaded
 //                      (the library is emptied again untimed)
+//   BM_ImportCsv/N     a browser's export of N logins (quoted notes with line
+//                      breaks now and then) imported likewise
 //   BM_ExportEntries/N the custom library of N entries written to a file
 //   BM_LibraryFloor/N  write and flush the bytes of that store file to a temp
 //                      file, rename it over the file, and read it back: what
@@ -145,6 +147,8 @@ double rewriteAndRead(const std::string& path, const std::string& bytes, std::st
     const std::chrono::duration<double> took = Clock::now() - start;
     return ok ? took.count() : -1;
 }
+
+const std::string& importFilter() { return GB("文本文档（*.txt）|*.txt|CSV 文件（*.csv）|*.csv"); }
 
 std::string floorPath(Library& lib) { return lib.dataPath() + ".floor"; }
 
@@ -311,8 +315,49 @@ void BM_ImportEntries(benchmark::State& state) {
     lib.ui.setCurrentPage(lib.w.高级选择夹1.id(), password.page);
     double timed = 0;
     for (auto _ : state) {
-        lib.ui.expectFileDialog({false, storage::runDirectory(), GB("文本文档（*.txt）|*.txt"), lib.w.通用对话框2.fileName},
-                                file);
+        lib.ui.expectFileDialog({false, storage::runDirectory(), importFilter(), lib.w.通用对话框2.fileName}, file);
+        const auto start = Clock::now();
+        libraries::importLibrary(lib.w);
+        timed += std::chrono::duration<double>(Clock::now() - start).count();
+        state.PauseTiming();
+        if (lib.w.超级列表框2.rowCount() != lib.entries()) {
+            for (const std::string& p : lib.ui.finish()) std::fprintf(stderr, "%s\n", p.c_str());
+            state.SkipWithError("wrong row count");
+            break;
+        }
+        lib.restore(lib.dataExPath(), emptyStore, password);
+        state.ResumeTiming();
+    }
+    reportRatio(state, lib, timed);
+}
+
+// A browser's export of N logins, about as long a line as the library's own.
+std::string chromeExport(Library& lib) {
+    const std::string path = lib.filePath("chrome.csv");
+    if (platform::fileSystem().exists(path)) return path;
+    std::string text = "name,url,username,password,note\r\n";
+    for (int e = 0; e < lib.entries(); ++e) {
+        text += cellText(e, 0) + ",https://" + cellText(e, 1) + ".example.com/login," + cellText(e, 2) + "," +
+                cellText(e, 3);
+        // Now and then a note that needs its quotes.
+        text += e % 3 == 0 ? ",\"" + cellText(e, 4) + ", \"\"quoted\"\"\r\nline two\"\r\n" : "," + cellText(e, 4) + "\r\n";
+    }
+    platform::fileSystem().writeAll(path, text);
+    return path;
+}
+
+void BM_ImportCsv(benchmark::State& state) {
+    Library& lib = library(static_cast<int>(state.range(0)));
+    const auto& password = libraries::passwordLibrary();
+    const std::string file = chromeExport(lib);
+    std::string emptyStore;
+    platform::fileSystem().readAll(lib.dataExPath(), emptyStore);
+    lib.ui.setCurrentPage(lib.w.高级选择夹1.id(), password.page);
+    const std::string said = GB("已从 Chrome 导出的 CSV 文件导入 ") + std::to_string(lib.entries()) + GB(" 个项目。");
+    double timed = 0;
+    for (auto _ : state) {
+        lib.ui.expectFileDialog({false, storage::runDirectory(), importFilter(), lib.w.通用对话框2.fileName}, file);
+        lib.ui.expectMessage(said, GB("信息："), ui::MessageKind::Ok);
         const auto start = Clock::now();
         libraries::importLibrary(lib.w);
         timed += std::chrono::duration<double>(Clock::now() - start).count();
@@ -354,4 +399,5 @@ BENCHMARK(BM_AddEntry)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMil
 BENCHMARK(BM_DeleteEntries)->Args({10000, 1000})->Args({100000, 100000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchEntries)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportEntries)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportCsv)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportEntries)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

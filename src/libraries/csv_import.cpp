@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 
 namespace vorda::libraries {
 
@@ -170,7 +171,7 @@ std::vector<std::vector<std::string>> parseCsvRecords(std::string_view text) {
     return records;
 }
 
-std::optional<CsvImport> parseKnownCsv(std::string_view text) {
+std::optional<CsvFormat> readKnownCsv(std::string_view text, const std::function<bool(const CsvEntryView&)>& each) {
     CsvReader reader(text);
     std::vector<std::string> fields;
     if (!reader.next(fields)) return std::nullopt;
@@ -186,33 +187,45 @@ std::optional<CsvImport> parseKnownCsv(std::string_view text) {
     for (int t = 0; t < kTargets; ++t) column[t] = columnOf(fields, format->from[t]);
     const int typeColumn = columnOf(fields, format->typeColumn);
 
-    CsvImport result;
-    result.format = std::string(format->name);
+    CsvFormat result;
+    result.name = std::string(format->name);
+    std::string host;
     while (reader.next(fields)) {
         if (allEmpty(fields)) continue;
         // Short records read their missing fields as empty.
-        auto take = [&fields](int k) -> std::string {
-            return k >= 0 && static_cast<std::size_t>(k) < fields.size()
-                       ? std::move(fields[static_cast<std::size_t>(k)])
-                       : std::string();
+        auto field = [&fields](int k) -> std::string_view {
+            return k >= 0 && static_cast<std::size_t>(k) < fields.size() ? std::string_view(fields[static_cast<std::size_t>(k)])
+                                                                         : std::string_view();
         };
-        if (typeColumn >= 0) {
-            const std::string_view type = static_cast<std::size_t>(typeColumn) < fields.size()
-                                              ? std::string_view(fields[static_cast<std::size_t>(typeColumn)])
-                                              : std::string_view();
-            if (!sameWord(type, "login")) {
-                ++result.skipped;
-                continue;
-            }
+        if (typeColumn >= 0 && !sameWord(field(typeColumn), "login")) {
+            ++result.skipped;
+            continue;
         }
-        CsvEntry& e = result.entries.emplace_back();
-        e.name = take(column[kName]);
-        e.url = take(column[kUrl]);
-        e.username = take(column[kUsername]);
-        e.password = take(column[kPassword]);
-        e.note = take(column[kNote]);
-        if (e.name.empty()) e.name = hostOf(e.url);
+        CsvEntryView e{field(column[kName]), field(column[kUrl]), field(column[kUsername]), field(column[kPassword]),
+                       field(column[kNote])};
+        if (e.name.empty()) {
+            host = hostOf(e.url);
+            e.name = host;
+        }
+        if (!each(e)) {
+            result.stopped = true;
+            break;
+        }
+        ++result.entries;
     }
+    return result;
+}
+
+std::optional<CsvImport> parseKnownCsv(std::string_view text) {
+    CsvImport result;
+    const auto format = readKnownCsv(text, [&result](const CsvEntryView& e) {
+        result.entries.push_back({std::string(e.name), std::string(e.url), std::string(e.username),
+                                  std::string(e.password), std::string(e.note)});
+        return true;
+    });
+    if (!format) return std::nullopt;
+    result.format = format->name;
+    result.skipped = format->skipped;
     return result;
 }
 

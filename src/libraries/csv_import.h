@@ -3,6 +3,7 @@
 // (quotes, doubled quotes, commas and line breaks inside quotes), read from
 // the program's text. GB18030 never uses '"', ',', CR or LF inside a
 // multibyte character, so the text is read byte by byte.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,19 @@ struct CsvImport {
     std::vector<CsvEntry> entries;
     int skipped = 0;  // items that are not logins (Bitwarden cards, notes, ...)
 };
+
+// A known export read entry by entry, without keeping them: each entry's
+// texts last until the next call. each returns false to stop.
+struct CsvEntryView {
+    std::string_view name, url, username, password, note;
+};
+struct CsvFormat {
+    std::string name;  // as CsvImport::format
+    int entries = 0;   // handed to each and taken
+    int skipped = 0;
+    bool stopped = false;  // each said stop
+};
+std::optional<CsvFormat> readKnownCsv(std::string_view text, const std::function<bool(const CsvEntryView&)>& each);
 
 // The entries of a known export; nullopt when text's first line is not the
 // header of one. The header's cells are compared without case and without

@@ -157,19 +157,20 @@ bool appendTextLines(RecordStore& store, const std::vector<int>& fields, std::st
 }
 
 // An export of a browser or password manager: name, address, account,
-// password and note into the library's first five fields.
-bool appendCsvEntries(RecordStore& store, const std::vector<int>& fields, const CsvImport& csv, Imported& imported) {
-    for (const CsvEntry& e : csv.entries) {
+// password and note into the library's first five fields. nullopt when it
+// is none.
+std::optional<CsvFormat> appendCsvEntries(RecordStore& store, const std::vector<int>& fields, std::string_view text,
+                                          Imported& imported) {
+    return readKnownCsv(text, [&](const CsvEntryView& e) {
         const std::string_view cells[] = {e.name, e.url, e.username, e.password, e.note};
-        if (!appendEntry(store, fields, cells, imported)) return false;
-    }
-    return true;
+        return appendEntry(store, fields, cells, imported);
+    });
 }
 
-std::string importReport(const Imported& imported, const std::optional<CsvImport>& csv) {
+std::string importReport(const Imported& imported, const std::optional<CsvFormat>& csv) {
     std::string text;
     if (csv) {
-        text = GB("已从 ") + csv->format + GB(" 导出的 CSV 文件导入 ") + std::to_string(imported.entries) + GB(" 个项目。");
+        text = GB("已从 ") + csv->name + GB(" 导出的 CSV 文件导入 ") + std::to_string(imported.entries) + GB(" 个项目。");
         if (csv->skipped > 0)
             text += GB("另有 ") + std::to_string(csv->skipped) + GB(" 个不是登录信息的项目（如卡片、笔记）未导入。");
     } else {
@@ -200,12 +201,16 @@ void importLibrary(MainWindow& w) {
         platform::fileSystem().readAll(dialog.fileName, bytes);
         const std::string text = importedText(bytes);
         bytes = std::string();
-        const std::optional<CsvImport> csv = parseKnownCsv(text);
+        // The header alone tells a known export; the entries are read as
+        // they go into the store.
+        const std::size_t eol = text.find('\n');
+        const std::string_view header = std::string_view(text).substr(0, eol == std::string::npos ? eol : eol + 1);
+        const bool known = readKnownCsv(header, [](const CsvEntryView&) { return true; }).has_value();
+        std::optional<CsvFormat> csv;
         Imported imported;
-        if (!csv && endsWithCsv(dialog.fileName)) {
+        if (!known && endsWithCsv(dialog.fileName)) {
             busy.reset();
-            b.messageBox(GB("无法识别此 CSV 文件的格式：") + dialog.fileName, ui::defaultMessageTitle(),
-                         ui::MessageKind::Warning);
+            b.messageBox(GB("无法识别此 CSV 文件的格式：") + dialog.fileName, GB("错误"), ui::MessageKind::Warning);
             told = true;
         } else if (auto store = storage::openStore(lib->storeFile, w.dataKey); !store) {
             busy.reset();
@@ -220,9 +225,13 @@ void importLibrary(MainWindow& w) {
             const std::vector<int> fields = dataFieldIndexes(*store, *lib);
             // Without its header record the file is not a library store: the
             // first entry would take the header's place.
-            const bool added = store->recordCount() >= 1 &&
-                               (csv ? appendCsvEntries(*store, fields, *csv, imported)
-                                    : appendTextLines(*store, fields, text, imported));
+            bool added = store->recordCount() >= 1;
+            if (added && known) {
+                csv = appendCsvEntries(*store, fields, text, imported);
+                added = csv && !csv->stopped;
+            } else if (added) {
+                added = appendTextLines(*store, fields, text, imported);
+            }
             // All entries reach the file in one commit, or none do.
             const bool committed = added && store->close();
             store.reset();

@@ -474,6 +474,78 @@ TEST_F(ImportExportTest, AStoreThatWillNotOpenIsReportedOnce) {
     EXPECT_EQ(w().超级列表框2.selectedRows(), std::vector<int>{1});
 }
 
+// Exports of browsers and password managers come in by their columns, in
+// whatever encoding they were written; the library's own text file as before.
+TEST_F(ImportExportTest, ExportsOfBrowsersAndPasswordManagersImportByTheirColumns) {
+    const std::string chrome = "name,url,username,password,note\r\n"
+                               "微信,https://wx.qq.com/login,bob,\"p,w\"\"1\",\"two\r\nlines\"\n"
+                               ",https://mail.example.com/inbox,al,pw2,\r\n";
+    const Rows chromeRows = {{GB("微信"), "https://wx.qq.com/login", "bob", "p,w\"1", "two\r\nlines"},
+                             {"mail.example.com", "https://mail.example.com/inbox", "al", "pw2", ""}};
+    std::string utf16 = "\xFF\xFE";
+    for (const char16_t u : text::utf16FromUtf8("url,username,password,httpRealm,formActionOrigin,guid,timeCreated,"
+                                               "timeLastUsed,timePasswordChanged\r\nhttps://邮箱.cn,张三,密码1,,,{1},1,2,3\r\n")) {
+        utf16 += static_cast<char>(u & 0xFF);
+        utf16 += static_cast<char>(u >> 8);
+    }
+    struct Case {
+        const char* name;
+        int page;
+        std::string file, bytes;
+        Rows appended;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"Chrome, UTF-8 without its mark", kPasswordPage, "C:\\in\\chrome.csv", chrome, chromeRows,
+         "已从 Chrome 导出的 CSV 文件导入 2 个项目。"},
+        {"Chrome into the custom library", kCustomPage, "C:\\in\\chrome.csv", "\xEF\xBB\xBF" + chrome,
+         {{GB("微信"), "https://wx.qq.com/login", "bob", "p,w\"1", "two\r\nlines", ""},
+          {"mail.example.com", "https://mail.example.com/inbox", "al", "pw2", "", ""}},
+         "已从 Chrome 导出的 CSV 文件导入 2 个项目。"},
+        {"Firefox, UTF-16", kPasswordPage, "C:\\in\\logins.csv", utf16,
+         {{GB("邮箱.cn"), GB("https://邮箱.cn"), GB("张三"), GB("密码1"), ""}}, "已从 Firefox 导出的 CSV 文件导入 1 个项目。"},
+        {"Bitwarden with a card", kPasswordPage, "C:\\in\\bw.csv",
+         "folder,favorite,type,name,notes,fields,reprompt,login_uri,login_username,login_password,login_totp\n"
+         ",,login,Mail,n1,,0,https://m.example,u1,p1,\n"
+         ",,card,Visa,,,0,,,,\n",
+         {{"Mail", "https://m.example", "u1", "p1", "n1"}},
+         "已从 Bitwarden 导出的 CSV 文件导入 1 个项目。另有 1 个不是登录信息的项目（如卡片、笔记）未导入。"},
+        {"KeePass 2 in GB18030, named .txt", kPasswordPage, "C:\\in\\kp.txt",
+         GB("\"Account\",\"Login Name\",\"Password\",\"Web Site\",\"Comments\"\r\n\"银行\",\"李四\",\"x\",\"https://b.cn\",\"卡\"\r\n"),
+         {{GB("银行"), "https://b.cn", GB("李四"), "x", GB("卡")}}, "已从 KeePass 2 导出的 CSV 文件导入 1 个项目。"},
+        {"a password longer than its field", kPasswordPage, "C:\\in\\long.csv",
+         "name,url,username,password\n" "a,,u," + std::string(120, 'p') + "\n",
+         {{"a", "", "u", std::string(100, 'p'), ""}},
+         "已从 Chrome 导出的 CSV 文件导入 1 个项目。其中 1 个字段超过 100 字节，超出部分未保留。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeStores(kCustomEntries, kPasswordEntries);
+        openMain();
+        showPage(c.page);
+        dir.fs().put(c.file, c.bytes);
+        const Rows before = entriesOn(c.page);
+        importFrom(c.file, Trigger::Button, "", c.said);
+        EXPECT_EQ(entriesOn(c.page), concat(before, c.appended));
+        EXPECT_EQ(rowsOf(listOn(c.page), columnsOn(c.page)), concat(before, c.appended));
+        nextRun();
+    }
+}
+
+TEST_F(ImportExportTest, ACommaSeparatedFileOfAnUnknownKindIsRefusedWhole) {
+    for (const std::string& bytes : {std::string("a,b,c\r\n1,2,3\r\n"), std::string("a\tb\tc\td\te\r\n"), std::string()}) {
+        writeStores(kCustomEntries, kPasswordEntries);
+        openMain();
+        showPage(kPasswordPage);
+        dir.fs().put("C:\\in\\other.CSV", bytes);
+        const auto store = fileBytes(storage::kDataExFile);
+        importFrom("C:\\in\\other.CSV", Trigger::Button, GB("无法识别此 CSV 文件的格式：") + "C:\\in\\other.CSV");
+        EXPECT_EQ(fileBytes(storage::kDataExFile), store);
+        EXPECT_EQ(rowsOf(listOn(kPasswordPage), 5), kPasswordEntries);
+        nextRun();
+    }
+}
+
 TEST_F(ImportExportTest, ImportsAFileOfSeveralMegabytes) {
     struct Case {
         const char* name;
