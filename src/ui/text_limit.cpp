@@ -19,23 +19,19 @@ std::vector<std::size_t> boundaries(std::string_view s) {
 
 }  // namespace
 
-FittedText fitText(std::string_view before, std::string_view after, std::size_t limit) {
-    if (after.size() <= limit) return {std::string(after), after.size(), false};
+FittedText fitText(std::string_view before, std::string_view after, std::size_t caret, std::size_t limit) {
+    if (after.size() <= limit) return {std::string(after), caret, false};
     const std::vector<std::size_t> at = boundaries(after);
-    // The unchanged text in front of the insertion and behind it, in whole
-    // characters of the new text.
+    // What follows the caret was there before; what was put in ends at the
+    // caret and begins after the text both share in front.
+    std::size_t s = 0;
+    while (s + 1 < at.size() && at[s] < caret) ++s;
+    const std::size_t suffix = after.size() - at[s];
     std::size_t p = 0;
-    while (p + 1 < at.size() && at[p + 1] <= before.size() &&
+    while (p < s && at[p + 1] + suffix <= before.size() &&
            after.substr(at[p], at[p + 1] - at[p]) == before.substr(at[p], at[p + 1] - at[p]))
         ++p;
-    std::size_t s = at.size() - 1;
-    while (s > p) {
-        const std::size_t tail = after.size() - at[s - 1];
-        if (tail > before.size() - at[p] || after.substr(at[s - 1]) != before.substr(before.size() - tail)) break;
-        --s;
-    }
-    const std::size_t prefix = at[p], suffix = after.size() - at[s];
-    if (prefix + suffix > limit) {
+    if (at[p] + suffix > limit) {
         // The text around was too long already (set from elsewhere): the end goes.
         std::size_t k = 0;
         while (k + 1 < at.size() && at[k + 1] <= limit) ++k;

@@ -13,9 +13,10 @@ struct FittedText {
     bool cut = false;       // something the user put in was left out
 };
 
-// The box held before and now holds after (the user typed, pasted or
-// dropped something): what it may hold within limit bytes. Only what was put
-// in is cut, at a character boundary; the text around it stays.
-FittedText fitText(std::string_view before, std::string_view after, std::size_t limit);
+// The box held before and now holds after, the caret at byte caret of it,
+// just behind what the user typed, pasted or dropped: what it may hold
+// within limit bytes. Only what was put in is cut, at a character boundary;
+// the text in front of it and behind the caret stays.
+FittedText fitText(std::string_view before, std::string_view after, std::size_t caret, std::size_t limit);
 
 }  // namespace vorda::ui

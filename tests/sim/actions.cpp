@@ -10,6 +10,7 @@
 #include "storage/record_store.h"
 #include "storage/store_files.h"
 #include "text/gb18030.h"
+#include "ui/text_limit.h"
 
 namespace vorda::sim {
 
@@ -303,9 +304,18 @@ void Runner::addEntry(const Step& s) {
         // Texts beyond GBK, and one that fills its field, now and then.
         std::string text = k == 0 ? name : name + "." + std::to_string(k);
         if (k == 2 && s.b % 3 == 0) text += GB("密✓");
+        // A paste longer than the field: the box keeps what the field keeps.
+        const bool tooLong = k == 1 && s.b % 5 == 1;
+        if (tooLong) text += GB("长") + std::string(120, 'L');
+        const ui::Edit& box = c.*d.edits[static_cast<std::size_t>(k)];
+        w_.ui().typeText(box.id(), text);
+        if (tooLong) {
+            const std::string kept = ui::fitText("", text, text.size(), storage::kStoreFieldLength).text;
+            if (box.text() != kept) problem("a box kept " + std::to_string(box.text().size()) + " bytes of a long paste");
+            text = kept;
+        }
         row.push_back(text);
         entryTexts_.insert(text);
-        w_.ui().typeText((c.*d.edits[static_cast<std::size_t>(k)]).id(), text);
     }
     w_.ui().click((c.*d.addButton).id());
     Rows expected = before;
@@ -400,10 +410,11 @@ void Runner::importFile(const Step& s) {
     showLibrary(lib);
     const auto& d = descriptor(lib);
     const Rows before = settledBefore(lib);
-    const std::string path = "C:\\in\\" + fresh("import") + ".txt";
+    const std::uint32_t kind = s.b % 7;
+    // Kinds 4 to 6: a browser's export, one of no known kind, and a damaged one.
+    const std::string path = "C:\\in\\" + fresh("import") + (kind >= 4 ? ".csv" : ".txt");
     Rows lines;
     std::string bytes;
-    const std::uint32_t kind = s.b % 4;
     if (kind == 0 || kind == 1) {
         if (kind == 1) bytes = "\xEF\xBB\xBF";
         for (std::uint32_t i = 0; i <= s.c % 5; ++i) {
@@ -425,6 +436,30 @@ void Runner::importFile(const Step& s) {
             const char pool[] = {'\t', '\n', '\r', '\0', 'a', '\x81', '\xFE', '\xEF', '\xBB', '\xBF', 'z', ' '};
             bytes += pool[(x >> 16) % sizeof pool];
         }
+    } else if (kind == 4) {
+        // Quotes, a comma and a line break in the note; an empty name takes the host.
+        bytes = "name,url,username,password,note\r\n";
+        for (std::uint32_t i = 0; i <= s.c % 4; ++i) {
+            const std::string id = fresh("C");
+            Row row = {i == 1 ? id + ".example" : id, "https://" + id + ".example/login", id + ".u", id + ".p",
+                       id + ".n, \"q\"\r\n2"};
+            bytes += (i == 1 ? std::string() : row[0]) + "," + row[1] + "," + row[2] + "," + row[3] + ",\"" + id +
+                     ".n, \"\"q\"\"\r\n2\"\r\n";
+            for (const std::string& t : row) entryTexts_.insert(t);
+            if (d.dataFields == 6) row.push_back("");
+            lines.push_back(row);
+        }
+    } else if (kind == 5) {
+        bytes = "a,b,c\r\n1,2,3\r\n";  // refused whole
+    } else if (kind == 6) {
+        // A known header, then whatever a broken file holds.
+        bytes = "url,username,password,httpRealm,formActionOrigin,guid,timeCreated,timeLastUsed,timePasswordChanged\n";
+        std::uint32_t x = s.c * 2654435761u + 7;
+        for (int i = 0; i < 80; ++i) {
+            x = x * 1103515245u + 12345u;
+            const char pool[] = {',', '"', '\n', '\r', '\0', 'a', '\x81', '\xFE', ':', '/', '@', ' '};
+            bytes += pool[(x >> 16) % sizeof pool];
+        }
     }
     w_.disk().put(path, bytes);
     w_.fileAnswer = kind == 3 ? std::nullopt : std::optional<std::string>(path);
@@ -434,7 +469,7 @@ void Runner::importFile(const Step& s) {
     expected.insert(expected.end(), lines.begin(), lines.end());
     // An import file that cannot be read imports nothing, quietly.
     if (s.ioError && listRows(w_, lib) == before && !toldFailure()) expected = before;
-    expectLibrary(lib, before, expected, false, /*appendOnly=*/kind == 2);
+    expectLibrary(lib, before, expected, false, /*appendOnly=*/kind == 2 || kind == 6);
 }
 
 void Runner::exportFile(const Step& s) {

@@ -32,26 +32,30 @@ TEST(FitTextTest, CutsWhatWasPutInAtACharacterBoundary) {
     struct Case {
         const char* what;
         std::string before, after;
+        std::size_t caretAfter;  // where the caret stands once it was put in
         std::string kept;
         std::size_t caret;
         bool cut;
     };
     const Case cases[] = {
-        {"ASCII within", "", std::string(100, 'a'), std::string(100, 'a'), 100, false},
-        {"ASCII over", "", std::string(123, 'a'), std::string(100, 'a'), 100, true},
-        {"two-byte over", "", times(han, 75), times(han, 50), 100, true},
-        {"two-byte at 99", "", std::string(99, 'a') + han, std::string(99, 'a'), 99, true},
-        {"four-byte at 97", "", std::string(97, 'a') + face, std::string(97, 'a'), 97, true},
-        {"four-byte fits", "", std::string(96, 'a') + face, std::string(96, 'a') + face, 100, false},
-        {"paste after text", "abc", "abc" + std::string(120, 'x'), "abc" + std::string(97, 'x'), 100, true},
-        {"paste into the middle", "ab", "a" + times(han, 60) + "b", "a" + times(han, 49) + "b", 99, true},
-        {"a box full already", std::string(100, 'a'), std::string(100, 'a') + han, std::string(100, 'a'), 100, true},
-        {"the same character again", times(han, 50), times(han, 51), times(han, 50), 100, true},
-        {"set longer elsewhere", std::string(150, 'a'), std::string(151, 'a'), std::string(100, 'a'), 100, true},
+        {"ASCII within", "", std::string(100, 'a'), 100, std::string(100, 'a'), 100, false},
+        {"ASCII over", "", std::string(123, 'a'), 123, std::string(100, 'a'), 100, true},
+        {"two-byte over", "", times(han, 75), 150, times(han, 50), 100, true},
+        {"two-byte at 99", "", std::string(99, 'a') + han, 101, std::string(99, 'a'), 99, true},
+        {"four-byte at 97", "", std::string(97, 'a') + face, 101, std::string(97, 'a'), 97, true},
+        {"four-byte fits", "", std::string(96, 'a') + face, 100, std::string(96, 'a') + face, 100, false},
+        {"paste after text", "abc", "abc" + std::string(120, 'x'), 123, "abc" + std::string(97, 'x'), 100, true},
+        {"paste into the middle", "ab", "a" + times(han, 60) + "b", 121, "a" + times(han, 49) + "b", 99, true},
+        {"a box full already", std::string(100, 'a'), std::string(100, 'a') + han, 102, std::string(100, 'a'), 100, true},
+        {"the same character again", times(han, 50), times(han, 51), 102, times(han, 50), 100, true},
+        // All selected and pasted over: the old text's tail is no part of it.
+        {"pasted over everything", "E28." + std::string(95, 'L'), "E30." + han + std::string(120, 'L'), 126,
+         "E30." + han + std::string(94, 'L'), 100, true},
+        {"set longer elsewhere", std::string(150, 'a'), std::string(151, 'a'), 151, std::string(100, 'a'), 100, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const FittedText f = fitText(c.before, c.after, 100);
+        const FittedText f = fitText(c.before, c.after, c.caretAfter, 100);
         EXPECT_EQ(u8(f.text), u8(c.kept));
         EXPECT_EQ(f.caret, c.caret);
         EXPECT_EQ(f.cut, c.cut);

@@ -165,7 +165,8 @@ void OddInputTest::runThrough(const LibraryDescriptor& lib, const OddText& c) {
     startOn(lib);
 
     // A box takes what its field keeps.
-    const std::string boxed = ui::fitText("", c.text.substr(0, c.text.find('\0')), storage::kStoreFieldLength).text;
+    const std::string typed = c.text.substr(0, c.text.find('\0'));
+    const std::string boxed = ui::fitText("", typed, typed.size(), storage::kStoreFieldLength).text;
     for (const ui::Edit* e : edits) ui.typeText(e->id(), c.text);
     EXPECT_EQ(editTexts(lib), Row(static_cast<std::size_t>(n), boxed));
 

@@ -871,7 +871,8 @@ void MemoryBackend::putUserText(ControlId edit, const std::string& text) {
         n.text = text;
         return;
     }
-    FittedText fitted = fitText(n.text, text, n.textLimit);
+    // Typed or pasted at the end: the caret stands behind it.
+    FittedText fitted = fitText(n.text, text, text.size(), n.textLimit);
     n.text = std::move(fitted.text);
     if (fitted.cut) showTip(edit, n.limitTip);
 }

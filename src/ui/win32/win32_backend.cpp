@@ -696,8 +696,12 @@ void Win32Backend::setTextLimit(ControlId edit, std::size_t bytes, const std::st
 // Whatever put the text in (keys, Ctrl+V, the context menu, a drop, an
 // input method) ends in EN_CHANGE: the cut happens there, once.
 void Win32Backend::keepWithinLimit(Node& n) {
-    const std::string now = narrow(windowText(n.hwnd));
-    FittedText fitted = fitText(n.accepted, now, n.textLimit);
+    const std::wstring wnow = windowText(n.hwnd);
+    const std::string now = narrow(wnow);
+    DWORD selEnd = 0;
+    SendMessageW(n.hwnd, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&selEnd));
+    const std::size_t caret = narrow(std::wstring_view(wnow).substr(0, std::min<std::size_t>(selEnd, wnow.size()))).size();
+    FittedText fitted = fitText(n.accepted, now, caret, n.textLimit);
     n.accepted = fitted.text;
     if (!fitted.cut) return;
     const ControlId id = n.id;
