@@ -706,10 +706,10 @@ void Win32Backend::keepWithinLimit(Node& n) {
     if (!fitted.cut) return;
     const ControlId id = n.id;
     const std::wstring w = wide(fitted.text);
-    const auto caret = static_cast<WPARAM>(wide(fitted.text.substr(0, fitted.caret)).size());
+    const auto newCaret = static_cast<WPARAM>(wide(fitted.text.substr(0, fitted.caret)).size());
     n.settingText = true;
     SetWindowTextW(n.hwnd, w.c_str());
-    SendMessageW(n.hwnd, EM_SETSEL, caret, static_cast<LPARAM>(caret));
+    SendMessageW(n.hwnd, EM_SETSEL, newCaret, static_cast<LPARAM>(newCaret));
     // Undo would bring back the text that was not kept.
     SendMessageW(n.hwnd, EM_EMPTYUNDOBUFFER, 0, 0);
     Node* again = find(id);
