@@ -4,6 +4,7 @@
 // thousand entries counted, searched and deleted at once.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -302,6 +303,41 @@ TEST_F(LibraryTest, APasswordOutsideGbkSurvivesARestartAndACopy) {
     EXPECT_TRUE(waitFor([&] { return clipboardText() == password; }))
         << utf8(clipboardText().value_or(L"<none>"));
     EXPECT_TRUE(waitFor([&] { return !app_->window(L"文本复制"); }));
+}
+
+// A paste longer than the field: the box keeps what the field keeps, and so
+// do the list and the file.
+TEST_F(LibraryTest, APasteOfAHundredAndTwentyCharactersLeavesAHundred) {
+    std::wstring pasted;
+    for (int i = 0; i < 120; ++i) pasted += static_cast<wchar_t>(L'a' + i % 26);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (pasted.size() + 1) * sizeof(wchar_t));
+    ASSERT_TRUE(mem);
+    std::memcpy(GlobalLock(mem), pasted.c_str(), (pasted.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(mem);
+    ASSERT_TRUE(SetClipboardData(CF_UNICODETEXT, mem));
+    CloseClipboard();
+
+    fill(entry(L"long"));
+    HWND box = page_.edits[3];
+    setText(box, L"");
+    SendMessageW(box, WM_PASTE, 0, 0);
+    ASSERT_TRUE(waitFor([&] { return text(box) == pasted.substr(0, 100); })) << text(box).size() << " characters";
+    if (!settings().screenshotDir.empty() && paintSettled(main_))
+        screenshot(settings().screenshotDir + L"\\paste-cut.png");
+    click(page_.addOrUpdate);
+    ASSERT_TRUE(expectBox(*app_, L"确认添加新项目吗？", IDOK));
+    ASSERT_TRUE(waitCount(1));
+    EXPECT_EQ(cell(*app_, page_.list, 0, 3), pasted.substr(0, 100));
+
+    app_->kill();
+    app_->start();
+    main_ = app_->waitWindow(kMainTitle);
+    ASSERT_TRUE(main_);
+    findPage();
+    ASSERT_TRUE(waitCount(1));
+    EXPECT_EQ(cell(*app_, page_.list, 0, 3), pasted.substr(0, 100));
 }
 
 // The program takes its copy off the clipboard this long after it.

@@ -263,6 +263,25 @@ TEST_F(SettingsImportExportTest, ImportAppendsTheLinesOfTheFileToTheShownLibrary
     EXPECT_TRUE(waitCount(true, 6));
 }
 
+// A browser's export comes in by its columns, however its lines are laid out.
+TEST_F(SettingsImportExportTest, AChromeExportImportsIntoThePasswordLibraryByItsColumns) {
+    // UTF-8 as Chrome writes it: a quoted password with a comma, a note over
+    // two lines, and a login without a name.
+    const std::string csv = "name,url,username,password,note\r\n"
+                            "\xE9\x82\xAE\xE7\xAE\xB1,https://mail.example.com/,alice,\"p,w\"\"1\",\"two\nlines\"\r\n"
+                            ",https://bank.example.cn/login,bob,pw2,\r\n";
+    ASSERT_TRUE(writeFile(app_->path(L"chrome.csv"), csv));
+    ASSERT_NO_FATAL_FAILURE(show(false));
+    ASSERT_NO_FATAL_FAILURE(press(kImportButton));
+    auto dialog = waitFileDialog(*app_, kOpenTitle);
+    ASSERT_TRUE(dialog) << "no open dialog";
+    ASSERT_TRUE(choose(*dialog, app_->path(L"chrome.csv")));
+    ASSERT_TRUE(expectBox(*app_, L"已从 Chrome 导出的 CSV 文件导入 2 个项目。", IDOK));
+    EXPECT_TRUE(waitRows(false, {{L"邮箱", L"https://mail.example.com/", L"alice", L"p,w\"1", L"two\nlines"},
+                                 {L"bank.example.cn", L"https://bank.example.cn/login", L"bob", L"pw2", L""}}));
+    EXPECT_TRUE(waitCount(false, 2));
+}
+
 TEST_F(SettingsImportExportTest, ExportedFileImportsBackAsCopiesWithSpacesForEmptyCells) {
     for (const Entry& e : kPasswordEntries) ASSERT_NO_FATAL_FAILURE(add(false, e));
     ASSERT_NO_FATAL_FAILURE(exportTo(L"round"));
