@@ -154,32 +154,38 @@ void Runner::takeRestores() {
 }
 
 void Runner::bringBackAccountPutAside() {
-    if (!model_.asideUnconfirmed || model_.retired.empty()) return;
-    model_.asideUnconfirmed = false;
+    if (model_.aside.empty()) return;
     // Its password library is the current one again, the user's to change.
-    if (!model_.earlier.empty() && model_.earlier.back().password == model_.retired.back().password)
+    if (!model_.earlier.empty() &&
+        std::any_of(model_.aside.begin(), model_.aside.end(),
+                    [&](const Account& a) { return a.password == model_.earlier.back().password; }))
         model_.earlier.pop_back();
     std::erase_if(model_.accounts, [](const Account& a) { return !a.registered; });
-    if (std::find(model_.accounts.begin(), model_.accounts.end(), model_.retired.back()) == model_.accounts.end())
-        model_.accounts.push_back(model_.retired.back());
+    for (const Account& a : model_.aside)
+        if (std::find(model_.accounts.begin(), model_.accounts.end(), a) == model_.accounts.end())
+            model_.accounts.push_back(a);
+    model_.aside.clear();
 }
 
 void Runner::putAccountAside() {
     // Any state the password library was saved in since the key was made
     // will do: a damaged file takes its newest state with it.
     const LibraryModel& passwords = model_.libraries[kPassword];
-    for (const Account& a : model_.accounts)
-        if (a.registered) {
-            model_.retired.push_back(a);
-            EarlierAccount e{a.password, {{}, {}}};
-            for (const auto& [from, states] : passwords.timeline)
-                for (const Rows& r : states)
-                    if (!r.empty() && !contains(e.libraries[kPassword], r)) e.libraries[kPassword].push_back(r);
-            if (!contains(passwords.now, Rows{})) model_.earlier.push_back(std::move(e));
-            break;
-        }
+    bool kept = false;
+    for (const Account& a : model_.accounts) {
+        if (!a.registered) continue;
+        // Every password a crash left possible may be the one a restore brings back.
+        model_.retired.push_back(a);
+        model_.aside.push_back(a);
+        if (kept) continue;
+        kept = true;
+        EarlierAccount e{a.password, {{}, {}}};
+        for (const auto& [from, states] : passwords.timeline)
+            for (const Rows& r : states)
+                if (!r.empty() && !contains(e.libraries[kPassword], r)) e.libraries[kPassword].push_back(r);
+        if (!contains(passwords.now, Rows{})) model_.earlier.push_back(std::move(e));
+    }
     model_.accounts = {Account{}};
-    model_.asideUnconfirmed = true;
     model_.libraries[kCustom].set({Rows{}}, w_.now());
 }
 
@@ -243,7 +249,7 @@ void Runner::registerAccount(const Step& s) {
         if (!excused(s, m)) problem("registration said \"" + testing::u8(m.text) + "\"");
     // An account that was there is put aside with its entries.
     if (model_.mayBeRegistered()) putAccountAside();
-    model_.asideUnconfirmed = false;  // the files went aside with the registration
+    model_.aside.clear();  // the files went aside with the registration
     model_.accounts = {Account{true, name, password}};
     model_.libraries[kPassword].set({Rows{}}, w_.now());
     const std::vector<Rows> empty[2] = {{Rows{}}, {Rows{}}};

@@ -240,7 +240,8 @@ void Runner::verify() {
     }
     for (const World::Shown& m : w_.shown()) {
         if (m.title == GB("恢复数据") || m.text == GB("自动登录在这台电脑上不可用，请输入密码登录。")) continue;
-        if (m.text == GB("账号或密码错误") && model_.accounts.size() > 1) continue;
+        // Several passwords may be the current one: the first tried may be wrong.
+        if (m.text == GB("账号或密码错误") && model_.accounts.size() + model_.retired.size() > 1) continue;
         // A damaged dataex.edb that never held an entry may start afresh, and
         // a damaged data.edb before there was an account.
         if (m.text.starts_with(kFreshDataEx()) && contains(expected[kPassword], Rows{})) continue;

@@ -62,7 +62,8 @@ Model Model::merge(const Model& before, const Model& after, std::int64_t time) {
     // One a restore may have brought back is no longer held to it.
     m.earlier = after.earlier.size() < before.earlier.size() ? after.earlier : before.earlier;
     m.retired = before.retired;
-    m.asideUnconfirmed = before.asideUnconfirmed || after.asideUnconfirmed;
+    for (const Account& a : before.aside)
+        if (std::find(m.aside.begin(), m.aside.end(), a) == m.aside.end()) m.aside.push_back(a);
     for (const Account& a : after.retired)
         if (std::find(m.retired.begin(), m.retired.end(), a) == m.retired.end()) m.retired.push_back(a);
     return m;

@@ -50,7 +50,7 @@ struct Model {
     // The last account put aside is so only in what the start showed: the
     // files stay in place until a registration moves them, and a restore of
     // data.edb brings it back before that.
-    bool asideUnconfirmed = false;
+    std::vector<Account> aside;
 
     const Account& account() const { return accounts.front(); }
     bool mayBeRegistered() const;
