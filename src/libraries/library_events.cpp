@@ -1,7 +1,9 @@
 #include "libraries/drag.h"
 #include "libraries/editing.h"
 #include "libraries/library.h"
+#include "libraries/password_generator.h"
 #include "shared/field_limits.h"
+#include "text/gb18030.h"
 
 namespace vorda::libraries {
 
@@ -49,7 +51,11 @@ void bindLibrary(MainWindow& w, const LibraryDescriptor& lib) {
         if (box.text().empty()) box.setText(searchHint());
     });
 
-    for (const auto edit : lib.edits) shared::limitToField(w.*edit);
+    for (const auto edit : lib.edits) {
+        shared::limitToField(w.*edit);
+        const ui::Edit* box = &(w.*edit);
+        box->backend().addEditMenuItem(box->id(), GB("生成密码"), [box](const ui::Event&) { putGeneratedPassword(*box); });
+    }
     for (int k = 0; k < lib.dataFields; ++k)
         (w.*lib.copyButtons[k]).on(ui::EventKind::Click, [win, l, k](const ui::Event&) { copyField(*win, *l, k); });
 }
@@ -59,6 +65,8 @@ void bindLibrary(MainWindow& w, const LibraryDescriptor& lib) {
 void bindLibraryEvents(MainWindow& w) {
     bindLibrary(w, customLibrary());
     bindLibrary(w, passwordLibrary());
+    MainWindow* win = &w;
+    w.backend().addShortcut(w.window.id(), 'G', [win](const ui::Event&) { putGeneratedPassword(*win); });
 }
 
 }  // namespace vorda::libraries

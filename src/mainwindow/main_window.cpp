@@ -8,6 +8,7 @@
 #include "libraries/editing.h"
 #include "libraries/import_export.h"
 #include "libraries/library.h"
+#include "mainwindow/away.h"
 #include "mainwindow/creation.h"
 #include "shared/main_window_state.h"
 #include "mainwindow/navigation.h"
@@ -70,6 +71,7 @@ void openMainWindow(shared::Program& program, const storage::DataKey& dataKey) {
     libraries::bindLibraryEvents(*w);
     libraries::bindDragEvents(*w);
     settings::bindSettingsEvents(*w);
+    bindAwayEvents(*w);
     b.runHandler([&] { createMainWindow(*w); });
     w->window.show();
 }

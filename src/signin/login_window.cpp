@@ -363,7 +363,10 @@ void openLoginWindow(shared::Program& program) {
             if (e.key == ui::Key::Enter) onButton(*s);
         });
     b.runHandler([s] { prepareLoginWindow(*s); });
-    if (!s->handedOver) s->w.window.show();
+    if (s->handedOver) return;
+    s->w.window.show();
+    // The name is there: what is left to type is the password.
+    if (!s->w.编辑框1.text().empty()) s->w.编辑框2.focus();
 }
 
 }  // namespace vorda::signin

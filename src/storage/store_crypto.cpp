@@ -106,6 +106,12 @@ void randomSalt(std::array<std::uint8_t, format::kSaltSize>& salt) {
     if (ready()) gcry_randomize(salt.data(), salt.size(), GCRY_STRONG_RANDOM);
 }
 
+bool randomBytes(std::uint8_t* out, std::size_t size) {
+    if (!ready()) return false;
+    gcry_randomize(out, size, GCRY_STRONG_RANDOM);
+    return true;
+}
+
 void randomNonce(std::array<std::uint8_t, format::kNonceSize>& nonce) {
     if (ready()) gcry_create_nonce(nonce.data(), nonce.size());
 }

@@ -17,6 +17,8 @@ bool ready();
 
 void randomSalt(std::array<std::uint8_t, format::kSaltSize>& salt);
 void randomNonce(std::array<std::uint8_t, format::kNonceSize>& nonce);
+// Bytes from libgcrypt's strong random generator; false when it cannot be used.
+bool randomBytes(std::uint8_t* out, std::size_t size);
 
 // The key for password, salt and iteration count. Derived once per process and
 // then served from a small cache. False when derivation fails. Safe to call

@@ -125,6 +125,7 @@ enum class EventKind {
     FocusIn,     // edits
     FocusOut,    // edits
     MenuItem,    // popup menus: item index in Event::item
+    Away,        // windows that watch for it (watchAway): the user has left
 };
 
 // The keys handlers tell apart; any other key is Other.
@@ -268,6 +269,20 @@ public:
     // The wait cursor over the program's windows while work holds the
     // window (BusyCursor); nested calls count.
     virtual void setBusy(bool busy) = 0;
+    // Empties the clipboard now if it still holds the program's last copy.
+    virtual void forgetClipboardCopy() = 0;
+
+    // Leaving and coming back. watchAway raises Away on the window when the
+    // Windows session is locked or switched, the computer goes to sleep, or
+    // no key or mouse input reached the computer for idleMs. It comes once no
+    // handler runs (a message box or a file dialog open waits for it to
+    // close), never for a window that is gone.
+    virtual void watchAway(ControlId window, std::int64_t idleMs) = 0;
+    // Ctrl and the letter (A-Z) anywhere in the window runs the handler.
+    virtual void addShortcut(ControlId window, char letter, Handler handler) = 0;
+    // An item after the usual ones (撤销, 剪切, 复制, 粘贴, 删除, 全选) of the
+    // edit box's right-click menu.
+    virtual void addEditMenuItem(ControlId edit, const std::string& text, Handler handler) = 0;
 };
 
 // The wait cursor for as long as it lives: long work shows it.

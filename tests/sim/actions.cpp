@@ -65,6 +65,7 @@ void Runner::perform(const Step& s) {
             return w_.disk().setHardLinks(w_.hardLinks);
         case Act::Days: return w_.tick(86400 * (1 + s.a % 3));
         case Act::SecondProgram: return secondProgram(s);
+        case Act::Away: return w_.ui().lockSession();
     }
 }
 
@@ -182,7 +183,8 @@ void Runner::putAccountAside() {
         EarlierAccount e{a.password, {{}, {}}};
         for (const auto& [from, states] : passwords.timeline)
             for (const Rows& r : states)
-                if (!r.empty() && !contains(e.libraries[kPassword], r)) e.libraries[kPassword].push_back(r);
+                if (!r.empty() && !contains(e.libraries[kPassword], r) && !contains(model_.onlyInDamaged[kPassword], r))
+                    e.libraries[kPassword].push_back(r);
         if (!contains(passwords.now, Rows{})) model_.earlier.push_back(std::move(e));
     }
     model_.accounts = {Account{}};

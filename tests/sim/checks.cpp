@@ -70,12 +70,14 @@ bool Runner::listAgrees(int lib, const Rows& shown, const Rows& stored) {
 
 std::optional<Rows> Runner::storedEntries(int lib) {
     Inspection look(w_);
-    return entriesIn(w_.path(lib == kCustom ? storage::kDataFile : storage::kDataExFile), lib, w_.mainState().dataKey);
+    const storage::DataKey& key = w_.mainOpen() ? w_.mainState().dataKey : key_;
+    return entriesIn(w_.path(lib == kCustom ? storage::kDataFile : storage::kDataExFile), lib, key);
 }
 
 void Runner::expectLibrary(int lib, const Rows& before, const Rows& expected, bool anyOrder, bool appendOnly) {
-    const Rows shown = listRows(w_, lib);
     const std::optional<Rows> stored = storedEntries(lib);
+    // Locked during the step: no list left to look at, only the file.
+    const Rows shown = w_.mainOpen() ? listRows(w_, lib) : stored.value_or(Rows{});
     const std::string name = libraryName(lib);
     const bool wasStale = stale_[lib];
     if (!stored) {
@@ -121,6 +123,18 @@ void Runner::checkRunning() {
             problem(std::string("the ") + libraryName(lib) + " list shows " + show(shown) + ", its file holds " +
                     show(*stored));
     }
+}
+
+void Runner::checkLocked(bool lockOnly) {
+    bool automatic = false;
+    {
+        Inspection look(w_);
+        auto store = storage::RecordStore::open(w_.path(storage::kDataFile), storage::accessPassword());
+        automatic = store && store->recordCount() > 0 && storage::readDataHeader(*store).autoLogin();
+    }
+    if (!automatic && w_.mainOpen()) problem("MainWindow stayed open after the user left, automatic sign-in off");
+    if (!automatic && !w_.mainOpen() && !w_.loginOpen()) problem("after the user left no window is open");
+    if (automatic && lockOnly && !w_.mainOpen()) problem("MainWindow locked with automatic sign-in on");
 }
 
 void Runner::checkNoPlainText() {

@@ -26,6 +26,8 @@ void Runner::damage(const Step& s) {
     // An earlier account whose newest state was in this file keeps only what
     // its backups held, which the model does not pin down.
     for (EarlierAccount& e : model_.earlier) e.libraries[lib].clear();
+    for (const Rows& r : model_.libraries[lib].now)
+        if (!contains(model_.onlyInDamaged[lib], r)) model_.onlyInDamaged[lib].push_back(r);
     switch (s.b % 3) {
         case 0: {
             std::string flipped = *bytes;

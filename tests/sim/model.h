@@ -51,6 +51,9 @@ struct Model {
     // files stay in place until a registration moves them, and a restore of
     // data.edb brings it back before that.
     std::vector<Account> aside;
+    // States of a library whose only copy was in a file the world damaged:
+    // an account put aside later cannot be held to them.
+    std::vector<Rows> onlyInDamaged[2];
 
     const Account& account() const { return accounts.front(); }
     bool mayBeRegistered() const;

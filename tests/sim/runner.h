@@ -55,6 +55,11 @@ private:
     void damage(const Step& s);
     void copyBackByHand(const Step& s);
     void secondProgram(const Step& s);
+    // After the user left: MainWindow signed out unless automatic sign-in
+    // is on (then it stays, when the lock was all that happened).
+    void checkLocked(bool lockOnly);
+    // MainWindow's key before the step, to read the files once it is gone.
+    storage::DataKey key_;
 
     // --- checks (checks.cpp) ---
     // After a step with the program running: the windows agree with the

@@ -33,6 +33,7 @@ const char* actName(Act a) {
         case Act::NoHardLinks: return "no-hard-links";
         case Act::Days: return "days";
         case Act::SecondProgram: return "second-program";
+        case Act::Away: return "away";
     }
     return "?";
 }
@@ -53,7 +54,7 @@ std::vector<Choice> choices(const Runner& r) {
         return {{Act::Add, 22},   {Act::Update, 10},        {Act::Delete, 8}, {Act::Drag, 5},  {Act::Search, 3},
                 {Act::Import, 8}, {Act::Export, 3},         {Act::Titles, 3}, {Act::Home, 3},  {Act::ChangePassword, 6},
                 {Act::SignOut, 5}, {Act::Close, 7},         {Act::ReadOnly, 2}, {Act::Days, 2}, {Act::NoHardLinks, 1},
-                {Act::SecondProgram, 3}};
+                {Act::SecondProgram, 3}, {Act::Away, 3}};
     return {{Act::SignIn, 40}, {Act::CloseLogin, 4}, {Act::ReadOnly, 2}, {Act::Days, 2}};
 }
 
@@ -82,6 +83,8 @@ Step draw(const Runner& r, std::mt19937_64& rng) {
             s.powerCut = rng() % 2;
         } else if (roll < 17) {
             s.ioError = 1 + static_cast<std::uint32_t>(rng() % 40);
+        } else if (roll < 21) {
+            s.lockAtQuestion = true;
         }
     }
     return s;
@@ -95,6 +98,7 @@ std::string describe(const Step& s) {
     std::string out = buf;
     if (s.crash) out += " crash@" + std::to_string(s.crash) + (s.powerCut ? "+power-cut" : "");
     if (s.ioError) out += " io-error@" + std::to_string(s.ioError);
+    if (s.lockAtQuestion) out += " away-at-question";
     return out;
 }
 
@@ -111,7 +115,7 @@ void Runner::play(const Step& s) {
     const bool fits = s.act == Act::Start ? !w_.running()
                       : s.act == Act::SignIn || s.act == Act::CloseLogin ? w_.loginOpen() && !w_.mainOpen()
                       : user ? w_.mainOpen()
-                      : s.act == Act::SecondProgram ? w_.mainOpen()
+                      : s.act == Act::SecondProgram || s.act == Act::Away ? w_.mainOpen()
                       : (s.act == Act::Damage || s.act == Act::HandCopy || s.act == Act::OtherComputer) ? !w_.running()
                                                                                                         : true;
     if (!fits) return;
@@ -121,8 +125,12 @@ void Runner::play(const Step& s) {
     w_.journal().begin();
     if (s.ioError) w_.journal().failAt(static_cast<int>(s.ioError));
     const ui::ControlId mainBefore = w_.mainOpen() ? w_.main().window.id() : ui::kNoControl;
+    if (mainBefore != ui::kNoControl) key_ = w_.mainState().dataKey;
+    w_.lockAtQuestion = s.lockAtQuestion;
     perform(s);
+    w_.lockAtQuestion = false;
     w_.journal().failAt(0);
+    if (s.act == Act::Away || w_.lockedAtQuestion) checkLocked(s.act == Act::Away);
     // LoginWindow opened by the step (a sign-out) asks its questions, and may
     // sign in again by itself.
     if (s.act != Act::SignIn) {

@@ -37,6 +37,7 @@ enum class Act : std::uint8_t {
     NoHardLinks,    // the disk loses its hard links, or gets them back
     Days,           // a days pass (any time)
     SecondProgram,  // a second copy of the program adds an entry (a: library) or changes the password (b), while this one runs
+    Away,           // the user leaves: the session locked (while MainWindow is open)
 };
 
 struct Step {
@@ -49,6 +50,8 @@ struct Step {
     std::uint32_t crash = 0;
     bool powerCut = false;
     std::uint32_t ioError = 0;
+    // The user leaves while the step's first question is open.
+    bool lockAtQuestion = false;
 };
 std::string describe(const Step& s);
 

@@ -73,6 +73,12 @@ World::World() : journal_(dir_.fs()) {
             const bool question = m.title == GB("恢复数据") || m.kind == ui::MessageKind::OkCancel ||
                                   m.kind == ui::MessageKind::Question;
             bool yes = true;
+            if (question && lockAtQuestion && !lockTried_) {
+                lockTried_ = true;
+                // Only an open MainWindow has anything to lock.
+                lockedAtQuestion = mainOpen();
+                ui_.lockSession();
+            }
             if (question) yes = questions_ < 32 && ((answers_ >> questions_++) & 1u);
             shown_.push_back({m.text, m.title, question && yes});
             return yes ? ui::Answer::Ok : ui::Answer::Cancel;
@@ -91,6 +97,8 @@ World::~World() {
 void World::answerWith(std::uint32_t answers) {
     answers_ = answers;
     questions_ = 0;
+    lockedAtQuestion = false;
+    lockTried_ = false;
 }
 
 void World::kill() {

@@ -40,6 +40,9 @@ public:
     // The player's answers, one bit a question (title 恢复数据, or a box with
     // OK and Cancel); every other box is acknowledged.
     void answerWith(std::uint32_t answers);
+    // The user leaves while the first question of the step is open.
+    bool lockAtQuestion = false;
+    bool lockedAtQuestion = false;  // and MainWindow was open then
     struct Shown {
         std::string text, title;
         bool answeredYes = false;
@@ -79,6 +82,7 @@ private:
     std::unique_ptr<app::VordaProgram> second_;
     std::int64_t seconds_ = 0;
     std::uint32_t answers_ = 0;
+    bool lockTried_ = false;
     int questions_ = 0;
     std::vector<Shown> shown_;
 };

@@ -165,6 +165,8 @@ bool MemoryBackend::userCanReach(ControlId c, const char* action) {
         fail(std::string(action) + " on " + named(n->desc.name) + " while a popup menu is open");
         return false;
     }
+    lastInput_ = now_;
+    for (auto& [window, watch] : awayWatch_) watch.idleTold = false;
     if (!reachable(c)) {
         fail(std::string(action) + " on " + (n->kind == Kind::Window ? quoted(n->text) : named(n->desc.name)) +
              ", which the user cannot reach (hidden, on another page, or its window is not shown)");
@@ -301,7 +303,10 @@ void MemoryBackend::runHandler(const std::function<void()>& fn) {
         MemoryBackend& b;
         explicit Depth(MemoryBackend& backend) : b(backend) { ++b.handlerDepth_; }
         ~Depth() {
-            if (--b.handlerDepth_ == 0) b.flushDestroyed();
+            if (--b.handlerDepth_ == 0) {
+                b.flushDestroyed();
+                b.raisePendingAway();
+            }
         }
     } depth(*this);
     fn();
@@ -651,6 +656,83 @@ void MemoryBackend::advanceClock(std::int64_t milliseconds) {
     now_ += milliseconds;
     if (pendingClear_ && pendingClear_->due <= now_) forgetCopy();
     if (shownTip_ && shownTip_->until <= now_) shownTip_.reset();
+    std::vector<ControlId> idle;
+    for (auto& [window, watch] : awayWatch_)
+        if (!watch.idleTold && now_ - lastInput_ >= watch.idleMs) {
+            watch.idleTold = true;
+            idle.push_back(window);
+        }
+    for (ControlId window : idle) reportAway(window);
+}
+
+void MemoryBackend::watchAway(ControlId window, std::int64_t idleMs) {
+    if (live(window, "watchAway")) awayWatch_[window] = {idleMs, false};
+}
+
+void MemoryBackend::reportAway(ControlId window) {
+    if (!exists(window)) return;
+    // A message box or a dialog is open: after it.
+    if (handlerDepth_ > 0) {
+        if (std::find(awayPending_.begin(), awayPending_.end(), window) == awayPending_.end())
+            awayPending_.push_back(window);
+        return;
+    }
+    Event e;
+    e.kind = EventKind::Away;
+    fire(window, e);
+}
+
+void MemoryBackend::raisePendingAway() {
+    std::vector<ControlId> pending;
+    pending.swap(awayPending_);
+    for (ControlId window : pending) reportAway(window);
+}
+
+void MemoryBackend::lockSession() {
+    std::vector<ControlId> watching;
+    for (const auto& [window, watch] : awayWatch_) watching.push_back(window);
+    for (ControlId window : watching) reportAway(window);
+}
+
+void MemoryBackend::sleepComputer() { lockSession(); }
+
+void MemoryBackend::addShortcut(ControlId window, char letter, Handler handler) {
+    if (live(window, "addShortcut")) shortcuts_[window][letter] = std::move(handler);
+}
+
+void MemoryBackend::pressShortcut(ControlId window, char letter) {
+    if (!userCanReach(window, "pressShortcut")) return;
+    auto w = shortcuts_.find(window);
+    if (w == shortcuts_.end()) return;
+    auto it = w->second.find(letter);
+    if (it == w->second.end()) return;
+    Handler h = it->second;
+    Event e;
+    runHandler([&] { h(e); });
+}
+
+void MemoryBackend::addEditMenuItem(ControlId edit, const std::string& text, Handler handler) {
+    if (Node* n = live(edit, "addEditMenuItem")) n->editMenu.emplace_back(text, std::move(handler));
+}
+
+std::vector<std::string> MemoryBackend::editMenuItems(ControlId edit) const {
+    std::vector<std::string> items = {GB("撤销"), GB("剪切"), GB("复制"), GB("粘贴"), GB("删除"), GB("全选")};
+    if (const Node* n = find(edit))
+        for (const auto& [text, handler] : n->editMenu) items.push_back(text);
+    return items;
+}
+
+void MemoryBackend::chooseEditMenuItem(ControlId edit, const std::string& text) {
+    if (!userCanReach(edit, "chooseEditMenuItem")) return;
+    moveFocus(edit);
+    for (const auto& [item, handler] : nodes_.at(edit).editMenu)
+        if (item == text) {
+            Handler h = handler;
+            Event e;
+            runHandler([&] { h(e); });
+            return;
+        }
+    fail("the edit menu has no item " + quoted(text));
 }
 
 void MemoryBackend::setBusy(bool busy) {
@@ -692,6 +774,9 @@ void MemoryBackend::reset() {
     handlerDepth_ = 0;
     ended_ = false;
     pendingClear_.reset();
+    awayWatch_.clear();
+    awayPending_.clear();
+    shortcuts_.clear();
     focused_ = kNoControl;
     openMenu_.reset();
     shownTip_.reset();

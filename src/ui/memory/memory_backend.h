@@ -128,6 +128,10 @@ public:
     bool setClipboardText(const std::string& text) override;
     void timedNotice(const std::string& text, const std::string& title, int milliseconds) override;
     void setBusy(bool busy) override;
+    void forgetClipboardCopy() override { forgetCopy(); }
+    void watchAway(ControlId window, std::int64_t idleMs) override;
+    void addShortcut(ControlId window, char letter, Handler handler) override;
+    void addEditMenuItem(ControlId edit, const std::string& text, Handler handler) override;
     // The wait cursor: shown now, and how often it was put up.
     bool busy() const { return busy_ > 0; }
     int busySpells() const { return busySpells_; }
@@ -185,6 +189,16 @@ public:
     void typeText(ControlId edit, const std::string& text);
     // Pastes text where the caret stands: after the box's text.
     void pasteText(ControlId edit, const std::string& text);
+    // Ctrl and the letter while the window has the keyboard.
+    void pressShortcut(ControlId window, char letter);
+    // The edit box's right-click menu: its items, and one chosen by its text
+    // (the program's own items only).
+    std::vector<std::string> editMenuItems(ControlId edit) const;
+    void chooseEditMenuItem(ControlId edit, const std::string& text);
+    // The user leaves: the session locked or switched, the computer asleep.
+    // No input for a window's idle time comes with advanceClock.
+    void lockSession();
+    void sleepComputer();
     // Focus to c, then KeyDown and KeyUp on it; Esc then closes c's window
     // when its form says closeOnEscape. Tab raises no event: it moves the
     // focus to the window's next reachable tab stop (tabSequence), round.
@@ -293,6 +307,7 @@ private:
         int scrolledTo = -1;
         std::vector<std::string> lines;
         std::string tip;
+        std::vector<std::pair<std::string, Handler>> editMenu;  // the program's own items
         std::size_t textLimit = 0;  // 0: none
         std::string limitTip;
         std::vector<std::string> items;
@@ -359,6 +374,18 @@ private:
     };
     std::optional<ShownTip> shownTip_;
     int busy_ = 0, busySpells_ = 0;
+    // Windows watching for the user to leave, their idle time, and whether
+    // this idle spell was told; Away events waiting for the handler to end.
+    struct AwayWatch {
+        std::int64_t idleMs = 0;
+        bool idleTold = false;
+    };
+    std::map<ControlId, AwayWatch> awayWatch_;
+    std::vector<ControlId> awayPending_;
+    std::int64_t lastInput_ = 0;
+    std::map<ControlId, std::map<char, Handler>> shortcuts_;
+    void reportAway(ControlId window);
+    void raisePendingAway();
 
     std::deque<Expectation> script_;
     MessageResponder messageResponder_;

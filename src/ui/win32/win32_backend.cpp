@@ -94,7 +94,7 @@ int Win32Backend::run() {
     for (;;) {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0 || got == -1) break;
-        if (handleTab(msg)) continue;
+        if (handleTab(msg) || handleShortcut(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
         handleEscape(msg);
@@ -421,7 +421,10 @@ void Win32Backend::runHandler(const std::function<void()>& fn) {
         Win32Backend& b;
         explicit Depth(Win32Backend& backend) : b(backend) { ++b.handlerDepth_; }
         ~Depth() {
-            if (--b.handlerDepth_ == 0) b.scheduleFlush();
+            if (--b.handlerDepth_ == 0) {
+                b.scheduleFlush();
+                b.scheduleAway();
+            }
         }
     } depth(*this);
     fn();
@@ -862,6 +865,9 @@ LRESULT Win32Backend::onMessageWindow(UINT msg, WPARAM wp, LPARAM lp) {
         case kMsgListClick:
             onListClick(static_cast<ControlId>(wp), POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
             return 0;
+        case kMsgRaiseAway:
+            raisePendingAway();
+            return 0;
         case kMsgListRightClick: {
             const auto id = static_cast<ControlId>(wp);
             if (Node* n = listNode(id)) raisePointer(id, EventKind::RightClick, n->rightClick);
@@ -874,6 +880,10 @@ LRESULT Win32Backend::onMessageWindow(UINT msg, WPARAM wp, LPARAM lp) {
             }
             if (wp == kTipTimer) {
                 hideTip();
+                return 0;
+            }
+            if (wp == kIdleTimer) {
+                checkIdle();
                 return 0;
             }
             if (wp == kClipboardTimer) {
@@ -1103,6 +1113,13 @@ LRESULT Win32Backend::onSurface(Node& n, UINT msg, WPARAM wp, LPARAM lp) {
                 return 0;
             }
             break;
+        case WM_WTSSESSION_CHANGE:
+        case WM_POWERBROADCAST:
+            if (n.kind == Kind::Window && onAwayMessage(n, msg, wp)) return msg == WM_POWERBROADCAST ? TRUE : 0;
+            break;
+        case WM_DESTROY:
+            if (n.kind == Kind::Window) stopWatchingAway(id, h);
+            break;
         case WM_NCDESTROY:
             if (n.kind == Kind::Window) {
                 const LRESULT r = DefWindowProcW(h, msg, wp, lp);
@@ -1147,6 +1164,9 @@ LRESULT Win32Backend::onSubclassed(Node& n, UINT msg, WPARAM wp, LPARAM lp) {
                 raise(id, EventKind::KeyUp, e);
                 return r;
             }
+            break;
+        case WM_CONTEXTMENU:
+            if (n.kind == Kind::Edit && showEditMenu(n, lp)) return 0;
             break;
         case WM_CHAR:
             // A single-line box has nothing to do with these but beep.

@@ -112,6 +112,10 @@ public:
     bool setClipboardText(const std::string& text) override;
     void timedNotice(const std::string& text, const std::string& title, int milliseconds) override;
     void setBusy(bool busy) override;
+    void forgetClipboardCopy() override;
+    void watchAway(ControlId window, std::int64_t idleMs) override;
+    void addShortcut(ControlId window, char letter, Handler handler) override;
+    void addEditMenuItem(ControlId edit, const std::string& text, Handler handler) override;
 
 private:
     struct CanvasLine {
@@ -153,6 +157,7 @@ private:
         HWND tip = nullptr;
         // Edit boxes with a limit: the text last accepted, to tell what the
         // user put in from what was there.
+        std::vector<std::pair<std::string, Handler>> editMenu;  // the program's own items
         std::size_t textLimit = 0;
         std::string limitTip, accepted;
         bool settingText = false;
@@ -186,6 +191,23 @@ private:
     LRESULT onMessageWindow(UINT msg, WPARAM wp, LPARAM lp);
     bool onCommand(WPARAM wp, LPARAM lp);
     int busy_ = 0;
+    // Leaving and coming back (win32_away.cpp).
+    struct AwayWatch {
+        DWORD idleMs = 0;
+        bool idleTold = false;
+    };
+    std::map<ControlId, AwayWatch> awayWatch_;
+    std::vector<ControlId> awayPending_;
+    bool awayPosted_ = false;
+    std::map<ControlId, std::map<char, Handler>> shortcuts_;
+    bool onAwayMessage(const Node& window, UINT msg, WPARAM wp);
+    void stopWatchingAway(ControlId window, HWND hwnd);
+    void checkIdle();
+    void reportAway(ControlId window);
+    void raisePendingAway();
+    void scheduleAway();
+    bool handleShortcut(const MSG& msg);
+    bool showEditMenu(Node& n, LPARAM lp);
     void keepWithinLimit(Node& n);
     bool onNotify(const NMHDR& h, LRESULT& result);
     bool onCtlColor(HDC dc, HWND child, LRESULT& result);

@@ -62,9 +62,10 @@ enum : UINT {
     kMsgFlushDestroyed = WM_APP + 1,
     kMsgListClick = WM_APP + 2,       // wParam: list id, lParam: client point
     kMsgListRightClick = WM_APP + 3,  // wParam: list id
+    kMsgRaiseAway = WM_APP + 4,
 };
 
-enum : UINT_PTR { kNoticeTimer = 1, kClipboardTimer = 2, kTipTimer = 3 };
+enum : UINT_PTR { kNoticeTimer = 1, kClipboardTimer = 2, kTipTimer = 3, kIdleTimer = 4 };
 
 // A clear that finds the clipboard open elsewhere tries again this soon.
 constexpr UINT kClipboardRetryMs = 200;
