@@ -24,3 +24,4 @@ ensure_display
 trap 'wineserver -k 2>/dev/null || true; stop_display' EXIT
 say "Windows tests under Wine (DISPLAY=$DISPLAY)"
 ctest --test-dir "$BUILD_WIN" --output-on-failure
+bash "$VORDA_ROOT/scripts/check-package.sh"
