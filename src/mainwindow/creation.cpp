@@ -55,7 +55,7 @@ std::set<std::string> showHeaderRecords(MainWindow& w) {
 
     // 1. Column titles of the custom library.
     if (const auto header = reader.dataHeader())
-        for (int k = 1; k <= 5; ++k) w.超级列表框1.setColumnTitle(k, header->titles[static_cast<std::size_t>(k - 1)]);
+        for (int k = 1; k <= storage::kCustomTitleCount; ++k) w.超级列表框1.setColumnTitle(k, header->titles[static_cast<std::size_t>(k - 1)]);
 
     // 2. Balloon tips.
     b.attachTip(w.图形按钮1.id(), GB("设置"));
@@ -78,7 +78,7 @@ std::set<std::string> showHeaderRecords(MainWindow& w) {
     // 9, 10. Captions beside the custom edit boxes, and the user name.
     if (const auto header = reader.dataHeader()) {
         const ui::Label* captions[] = {&w.透明标签7, &w.透明标签8, &w.透明标签9, &w.透明标签10, &w.透明标签11};
-        for (int k = 0; k < 5; ++k) captions[k]->setText(header->titles[static_cast<std::size_t>(k)]);
+        for (int k = 0; k < storage::kCustomTitleCount; ++k) captions[k]->setText(header->titles[static_cast<std::size_t>(k)]);
         w.透明标签2.setText(header->userName());
     }
     return reader.reported();

@@ -38,7 +38,7 @@ void fillColumnTitleBoxes(MainWindow& w) {
     const storage::DataHeader header = storage::readDataHeader(*store);
     store.reset();
     auto boxes = titleBoxes(w);
-    for (int k = 0; k < 5; ++k) boxes[k]->setText(header.titles[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < storage::kCustomTitleCount; ++k) boxes[k]->setText(header.titles[static_cast<std::size_t>(k)]);
 }
 
 void changeLoginPassword(MainWindow& w) {
@@ -103,8 +103,7 @@ void changeLoginPassword(MainWindow& w) {
                        storage::dropAutoLoginMarker(*store) && store->close();
     store.reset();
     if (!saved) {
-        b.messageBox(GB("密码修改失败：无法写入数据文件 ") + storage::kDataFile + GB("，原密码仍然有效。"),
-                     GB("错误"), ui::MessageKind::Warning);
+        shared::showNotWritten(b, storage::kDataFile, GB("密码修改失败："), GB("原密码仍然有效。"));
         return;
     }
     b.messageBox(GB("密码修改成功"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
@@ -130,15 +129,14 @@ void saveColumnTitles(MainWindow& w) {
     if (!store || refusedAsSealed(w, store, storage::kDataFile)) return;
     storage::DataHeader header = storage::readDataHeader(*store);
     auto boxes = titleBoxes(w);
-    for (int k = 0; k < 5; ++k) header.titles[static_cast<std::size_t>(k)] = boxes[k]->text();
+    for (int k = 0; k < storage::kCustomTitleCount; ++k) header.titles[static_cast<std::size_t>(k)] = boxes[k]->text();
     // A write fails without a header record to hold the titles.
     const bool saved = !header.passwordCheck.empty() && storage::updateDataHeader(*store, header) && store->close();
     store.reset();
     if (saved)
         b.messageBox(GB("设置完毕，请重启软件生效"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
     else
-        b.messageBox(GB("设置失败：无法写入数据文件 ") + storage::kDataFile + GB("，表列名没有保存。"),
-                     GB("错误"), ui::MessageKind::Warning);
+        shared::showNotWritten(b, storage::kDataFile, GB("设置失败："), GB("表列名没有保存。"));
 }
 
 void toggleHomeLibrary(MainWindow& w) {

@@ -9,9 +9,12 @@ void showCannotOpenStore(ui::Backend& b, const std::string& fileName) {
                  ui::MessageKind::Warning);
 }
 
+void showNotWritten(ui::Backend& b, const std::string& fileName, const std::string& failed, const std::string& kept) {
+    b.messageBox(failed + GB("无法写入数据文件 ") + fileName + GB("，") + kept, GB("错误"), ui::MessageKind::Warning);
+}
+
 void showCannotSaveStore(ui::Backend& b, const std::string& fileName) {
-    b.messageBox(GB("无法写入数据文件 ") + fileName + GB("，本次更改没有保存。"), GB("错误"),
-                 ui::MessageKind::Warning);
+    showNotWritten(b, fileName, "", GB("本次更改没有保存。"));
 }
 
 bool sealedWithoutKey(const storage::RecordStore& store, const storage::DataKey& windowKey) {

@@ -5,6 +5,7 @@
 
 #include "platform/filesystem.h"
 #include "shared/field_limits.h"
+#include "shared/store_errors.h"
 #include "signin/account.h"
 #include "storage/backups.h"
 #include "storage/header_records.h"
@@ -25,8 +26,12 @@ using ui::palette::kWhite;
 const std::string& registerCaption() { return GB("注册"); }
 const std::string& signInCaption() { return GB("登录"); }
 
+// What the button does, as its caption says.
+enum class Mode { None, Register, SignIn };
+
 struct LoginState {
     LoginWindow w;
+    Mode mode = Mode::None;
     shared::Program* program = nullptr;
     bool handedOver = false;
     // data.edb offered nothing at creation (held by another program, kept
@@ -42,11 +47,16 @@ const std::string& needPasswordHere() {
 
 void showError(Backend& b, const std::string& text) { b.messageBox(text, GB("错误"), ui::MessageKind::Warning); }
 
+void setMode(LoginState& s, Mode mode) {
+    s.mode = mode;
+    s.w.初始登录.setText(mode == Mode::Register ? registerCaption() : signInCaption());
+}
+
 void reportUnavailable(Backend& b) {
     showError(b, GB("无法打开数据文件 data.edb，文件可能已被删除、已损坏或正被其他程序使用。"));
 }
 
-void reportNotSaved(Backend& b) { showError(b, GB("无法写入数据文件 data.edb，账户信息未能保存。")); }
+void reportNotSaved(Backend& b) { shared::showNotWritten(b, storage::kDataFile, "", GB("账户信息未能保存。")); }
 
 bool fileExists(const char* fileName) {
     return platform::fileSystem().exists(storage::runDirectory() + "\\" + fileName);
@@ -132,24 +142,24 @@ StoredAccount settleDataFile(LoginState& s) {
     }
     s.dataUnsettled = !account.opened;
     if (account.opened) {
-        w.初始登录.setText(account.exists ? signInCaption() : registerCaption());
+        setMode(s, account.exists ? Mode::SignIn : Mode::Register);
         return account;
     }
     if (condition == StoreCondition::Missing && (recovery == Recovery::Failed || recovery == Recovery::Unreadable)) {
         if (recovery == Recovery::Unreadable)
             showError(b, GB("数据文件 data.edb 不存在，它的备份现在无法读取。请稍后点击“登录”再试。"));
-        w.初始登录.setText(signInCaption());
+        setMode(s, Mode::SignIn);
         return account;
     }
     switch (condition) {
         case StoreCondition::InUse:
             showError(b, GB("数据文件 data.edb 正被另一个程序使用，现在无法打开。请在它结束后点击“登录”。"));
-            w.初始登录.setText(signInCaption());
+            setMode(s, Mode::SignIn);
             break;
         case StoreCondition::Missing:
         case StoreCondition::ReadOnly:
             showError(b, GB("无法创建数据文件 data.edb，请确认程序所在的目录可以写入，然后重新启动程序。"));
-            w.初始登录.setText(registerCaption());
+            setMode(s, Mode::Register);
             break;
         case StoreCondition::Opens:
         case StoreCondition::Damaged:
@@ -159,7 +169,7 @@ StoredAccount settleDataFile(LoginState& s) {
                 showError(b, GB("数据文件 data.edb 无法打开，可能已损坏；它保持原样。点击“登录”可以再次选择从备份恢复。"));
             else if (recovery == Recovery::Unreadable)
                 showError(b, GB("数据文件 data.edb 无法打开，它的备份现在也无法读取；它保持原样。请稍后点击“登录”再试。"));
-            w.初始登录.setText(signInCaption());
+            setMode(s, Mode::SignIn);
             break;
     }
     return account;
@@ -235,14 +245,13 @@ void prepareLoginWindow(LoginState& s) {
 void registerOrSignIn(LoginState& s) {
     LoginWindow& w = s.w;
     Backend& b = w.window.backend();
-    const std::string caption = w.初始登录.text();
     const std::string userName = w.编辑框1.text();
     std::string password = w.编辑框2.text();
     const storage::WipedOnExit wipePassword(password);
     const bool autoLogin = w.选择框1.checked();
     const std::string marked = markedName(userName, autoLogin);
 
-    if (caption == registerCaption()) {
+    if (s.mode == Mode::Register) {
         if (userName.empty() || password.empty()) {
             b.messageBox(GB("用户名或密码不能为空！"), GB("提示"), ui::MessageKind::Ok);
             return;
@@ -272,7 +281,7 @@ void registerOrSignIn(LoginState& s) {
                 break;
             case AccountResult::AccountExists:
                 // Somebody registered meanwhile: offer sign-in instead.
-                w.初始登录.setText(signInCaption());
+                setMode(s, Mode::SignIn);
                 b.messageBox(GB("数据文件 data.edb 中已有账户，请用该账户登录。"), GB("提示"), ui::MessageKind::Ok);
                 break;
             case AccountResult::Unavailable:
@@ -283,7 +292,7 @@ void registerOrSignIn(LoginState& s) {
                 reportNotSaved(b);
                 break;
         }
-    } else if (caption == signInCaption()) {
+    } else if (s.mode == Mode::SignIn) {
         const Account account = signIn(userName, password, autoLogin);
         switch (account.result) {
             case AccountResult::SignedIn:
@@ -309,10 +318,10 @@ void registerOrSignIn(LoginState& s) {
 void onButton(LoginState& s) {
     if (s.dataUnsettled) {
         LoginWindow& w = s.w;
-        const std::string seen = w.初始登录.text();
+        const Mode seen = s.mode;
         const StoredAccount account = settleDataFile(s);
         if (!account.opened) return;
-        if (w.初始登录.text() != seen) {
+        if (s.mode != seen) {
             w.window.backend().messageBox(account.exists ? GB("数据文件 data.edb 中已有账户，请用该账户登录。")
                                                          : GB("数据文件 data.edb 中还没有账户，请注册新账户。"),
                                           GB("提示"), ui::MessageKind::Ok);

@@ -29,7 +29,7 @@ DataHeader readDataHeader(RecordStore& store) {
     DataHeader h;
     h.storedName = store.read(fieldName(kName));
     h.passwordCheck = store.read(fieldName(kPassword));
-    for (int k = 0; k < 5; ++k) h.titles[static_cast<std::size_t>(k)] = store.read(fieldName(kFirstTitle + k));
+    for (int k = 0; k < kCustomTitleCount; ++k) h.titles[static_cast<std::size_t>(k)] = store.read(fieldName(kFirstTitle + k));
     return h;
 }
 
@@ -37,7 +37,7 @@ bool updateDataHeader(RecordStore& store, const DataHeader& h) {
     store.first();
     bool written = store.write(fieldName(kName), h.storedName);
     written = store.write(fieldName(kPassword), h.passwordCheck) && written;
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < kCustomTitleCount; ++k)
         written = store.write(fieldName(kFirstTitle + k), h.titles[static_cast<std::size_t>(k)]) && written;
     return written;
 }

@@ -22,10 +22,13 @@ std::string userNameOf(const std::string& storedName);
 // data.edb: "名1" the user name as stored (marker included), "名2" what
 // checks the login password (login_verifier.h), "名3".."名7" the titles of
 // custom columns 1..5.
+// The custom library's columns that the user titles.
+inline constexpr int kCustomTitleCount = 5;
+
 struct DataHeader {
     std::string storedName;
     std::string passwordCheck;
-    std::array<std::string, 5> titles;
+    std::array<std::string, kCustomTitleCount> titles;
 
     std::string userName() const { return userNameOf(storedName); }
     bool autoLogin() const { return hasAutoLoginMarker(storedName); }

@@ -614,7 +614,6 @@ Answer MemoryBackend::messageBox(const std::string& text, const std::string& tit
 }
 
 std::optional<std::string> MemoryBackend::chooseFile(const FileDialogRequest& request) {
-    shownDialogs_.push_back(request);
     if (fileResponder_) return fileResponder_(request);
     const std::string got = describeRequest(request);
     auto next = nextExpectation();
@@ -782,7 +781,6 @@ void MemoryBackend::reset() {
     shownTip_.reset();
     script_.clear();
     shownMessages_.clear();
-    shownDialogs_.clear();
     failures_.clear();
 }
 
@@ -831,11 +829,6 @@ const ControlSpec& MemoryBackend::desc(ControlId c) const {
 Kind MemoryBackend::kind(ControlId c) const {
     const Node* n = find(c);
     return n ? n->kind : Kind::Window;
-}
-
-ControlId MemoryBackend::windowOf(ControlId c) const {
-    const Node* n = find(c);
-    return n ? n->window : kNoControl;
 }
 
 Backend::Rect MemoryBackend::screenRect(ControlId c) const {

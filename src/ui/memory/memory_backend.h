@@ -159,7 +159,6 @@ public:
     const FormSpec& form(ControlId window) const;
     const ControlSpec& desc(ControlId c) const;  // as designed; windows have none
     Kind kind(ControlId c) const;
-    ControlId windowOf(ControlId c) const;
     // Rect of c on the screen: its position within its window plus the window's.
     Rect screenRect(ControlId c) const;
     // A control is reachable when its window is shown and it and all its
@@ -247,7 +246,6 @@ public:
     };
     // Every message box shown, expected or not, in order.
     const std::vector<ShownMessage>& messages() const { return shownMessages_; }
-    const std::vector<FileDialogRequest>& fileDialogs() const { return shownDialogs_; }
 
     // Instead of a script, a player that answers whatever comes (a simulated
     // user): message boxes and file dialogs go to these and are recorded as
@@ -391,7 +389,6 @@ private:
     MessageResponder messageResponder_;
     FileResponder fileResponder_;
     std::vector<ShownMessage> shownMessages_;
-    std::vector<FileDialogRequest> shownDialogs_;
     std::vector<std::string> failures_;
 
     std::optional<std::string> clipboard_;
