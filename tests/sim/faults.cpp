@@ -26,8 +26,15 @@ void Runner::damage(const Step& s) {
     // An earlier account whose newest state was in this file keeps only what
     // its backups held, which the model does not pin down.
     for (EarlierAccount& e : model_.earlier) e.libraries[lib].clear();
+    // What no backup holds as well is gone with the file.
+    std::vector<Rows> inBackups;
+    {
+        Inspection look(w_);
+        for (const storage::Backup& b : storage::backupsOf(path))
+            if (auto rows = entriesIn(b.path, lib, key_)) inBackups.push_back(*rows);
+    }
     for (const Rows& r : model_.libraries[lib].now)
-        if (!contains(model_.onlyInDamaged[lib], r)) model_.onlyInDamaged[lib].push_back(r);
+        if (!contains(inBackups, r) && !contains(model_.onlyInDamaged[lib], r)) model_.onlyInDamaged[lib].push_back(r);
     switch (s.b % 3) {
         case 0: {
             std::string flipped = *bytes;
