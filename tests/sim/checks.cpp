@@ -84,6 +84,14 @@ void Runner::expectLibrary(int lib, const Rows& before, const Rows& expected, bo
         if (!toldFailure() && !stale_[lib]) problem("the " + name + " library's file does not open with MainWindow's key");
         return;
     }
+    // Locked during the step, the sign-out's LoginWindow may have brought
+    // the file back from a backup: the state of that time, whatever the action did.
+    for (const Restore& r : restoresShown(w_.shown()))
+        if (r.lib == lib) {
+            if (!contains(model_.libraries[lib].before(r.time), *stored))
+                problem("after a restore, the " + name + " library holds " + show(*stored));
+            return;
+        }
     if (!listAgrees(lib, shown, *stored))
         problem("the " + name + " list shows " + show(shown) + ", its file holds " + show(*stored));
     auto same = [&](Rows a, Rows b) {
