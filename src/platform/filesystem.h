@@ -70,6 +70,10 @@ public:
     // missing, nothing when it cannot be read (a missing backup is no reason
     // to wait, an unreadable folder is).
     virtual std::optional<std::vector<std::string>> list(const std::string&) { return std::vector<std::string>(); }
+    // The names of the folders directly in a directory, as list.
+    virtual std::optional<std::vector<std::string>> listFolders(const std::string&) {
+        return std::vector<std::string>();
+    }
     // Makes the names in a directory durable: links made and files removed
     // there survive a power cut once this returns (replace does it by itself).
     virtual void syncDirectory(const std::string&) {}

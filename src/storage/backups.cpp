@@ -64,8 +64,23 @@ std::string backupFolder(const std::string& storePath) {
 std::vector<Backup> backupsOf(const std::string& storePath) { return listBackups(storePath).value_or(std::vector<Backup>()); }
 
 std::optional<std::vector<Backup>> listBackups(const std::string& storePath) {
+    return listBackupsIn(backupFolder(storePath), split(storePath).second);
+}
+
+std::vector<Backup> putAsideBackups(const std::string& storePath) {
+    platform::FileSystem& fs = platform::fileSystem();
     const std::string folder = backupFolder(storePath);
-    const std::string prefix = split(storePath).second + ".";
+    std::vector<Backup> found;
+    for (const std::string& name : fs.listFolders(folder).value_or(std::vector<std::string>())) {
+        if (!name.starts_with(kEarlierAccountPrefix)) continue;
+        const auto inside = listBackupsIn(folder + "\\" + name, split(storePath).second);
+        if (inside) found.insert(found.end(), inside->begin(), inside->end());
+    }
+    return found;
+}
+
+std::optional<std::vector<Backup>> listBackupsIn(const std::string& folder, const std::string& fileName) {
+    const std::string prefix = fileName + ".";
     const auto names = platform::fileSystem().list(folder);
     if (!names) return std::nullopt;
     std::vector<Backup> found;
@@ -360,7 +375,7 @@ std::optional<std::string> putAsideOtherKeys(const DataKey& keep) {
     }
     if (moving.empty()) return std::string();
     const std::string backups = backupFolder(runDirectory() + "\\" + kDataFile);
-    const std::string folder = backups + "\\earlier-account-" + stamp(platform::localTime());
+    const std::string folder = backups + "\\" + kEarlierAccountPrefix + stamp(platform::localTime());
     if (!fs.createDirectory(backups) || !fs.createDirectory(folder)) return std::nullopt;
     for (const std::string& p : moving)
         if (fs.replace(p, folder + "\\" + split(p).second) != platform::ReplaceResult::Done) return std::nullopt;

@@ -36,6 +36,13 @@ std::string backupFolder(const std::string& storePath);
 std::vector<Backup> backupsOf(const std::string& storePath);
 // The same, or nothing when the backup folder cannot be read.
 std::optional<std::vector<Backup>> listBackups(const std::string& storePath);
+// The backups of fileName in folder, newest first; nullopt when it cannot be read.
+std::optional<std::vector<Backup>> listBackupsIn(const std::string& folder, const std::string& fileName);
+// Backups of the store's file in the folders of earlier accounts (below):
+// one of the current key is there when a crash cut the putting aside short
+// and a restore then brought that account back.
+inline constexpr const char* kEarlierAccountPrefix = "earlier-account-";
+std::vector<Backup> putAsideBackups(const std::string& storePath);
 // Of these backups (any order), the ones the rule above does not keep.
 std::vector<Backup> backupsToPrune(std::vector<Backup> backups);
 

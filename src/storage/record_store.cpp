@@ -542,19 +542,30 @@ bool RecordStore::alignBackups(const Open& store) {
     const bool sealed = store.dataKey.present() || !store.sealedEntries.empty();
     const std::string id = store.dataKey.present() ? store.dataKey.id() : slotBytes(store.slots, KeySlot::KeyId);
     bool removed = false;
-    const auto backups = listBackups(store.path);
+    auto backups = listBackups(store.path);
     if (!backups) return false;
-    for (const Backup& b : *backups) {
+    // Put aside as an earlier account's are only those of another key:
+    // they are never touched, and those of this key follow like the rest.
+    const std::size_t own = backups->size();
+    if (sealed) {
+        const std::vector<Backup> aside = putAsideBackups(store.path);
+        backups->insert(backups->end(), aside.begin(), aside.end());
+    }
+    for (std::size_t i = 0; i < backups->size(); ++i) {
+        const Backup& b = (*backups)[i];
+        const bool putAside = i >= own;
         {
             auto backup = RecordStore::open(b.path, store.password);
             if (!backup) {
                 // Unreadable for now, or not one of ours: tried again next time.
-                done = false;
+                done = done && putAside;
                 continue;
             }
             Open* old = backup->open_.get();
-            // An older layout shows its entries to the access password alone.
-            if (!old->sealedOnDisk) {
+            if (putAside && !old->sealedOnDisk) {
+                // Not ours to remove.
+            } else if (!old->sealedOnDisk) {
+                // An older layout shows its entries to the access password alone.
                 backup.reset();
                 const bool gone = fs.remove(b.path);
                 removed = removed || gone;

@@ -183,7 +183,8 @@ void Runner::putAccountAside() {
         EarlierAccount e{a.password, {{}, {}}};
         for (const auto& [from, states] : passwords.timeline)
             for (const Rows& r : states)
-                if (!r.empty() && !contains(e.libraries[kPassword], r) && !contains(model_.onlyInDamaged[kPassword], r))
+                if (!r.empty() && !contains(e.libraries[kPassword], r) && !contains(model_.onlyInDamaged[kPassword], r) &&
+                    !contains(passwords.neverWere, r))
                     e.libraries[kPassword].push_back(r);
         if (!contains(passwords.now, Rows{})) model_.earlier.push_back(std::move(e));
     }

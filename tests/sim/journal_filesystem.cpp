@@ -80,6 +80,11 @@ bool JournalFileSystem::createDirectory(const std::string& path) {
     return disk_.createDirectory(path);
 }
 
+std::optional<std::vector<std::string>> JournalFileSystem::listFolders(const std::string& directory) {
+    if (step("listFolders " + directory)) return std::nullopt;
+    return disk_.listFolders(directory);
+}
+
 std::optional<std::vector<std::string>> JournalFileSystem::list(const std::string& directory) {
     if (step("list " + directory)) return std::nullopt;
     return disk_.list(directory);

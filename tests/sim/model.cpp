@@ -25,6 +25,10 @@ std::string show(const Rows& rows) {
 
 void LibraryModel::set(std::vector<Rows> states, std::int64_t time) {
     if (states == now) return;
+    // A crash's outcome settled: the other possibilities never were.
+    if (states.size() == 1 && now.size() > 1)
+        for (const Rows& r : now)
+            if (r != states.front() && !contains(neverWere, r)) neverWere.push_back(r);
     now = std::move(states);
     timeline.emplace_back(time, now);
 }

@@ -25,6 +25,8 @@ struct LibraryModel {
     std::vector<Rows> now{Rows{}};  // the states it may be in
     // From which time (seconds of the simulated clock) each state was on disk.
     std::vector<std::pair<std::int64_t, std::vector<Rows>>> timeline{{0, {Rows{}}}};
+    // States a crash left possible that the program then showed were not.
+    std::vector<Rows> neverWere;
 
     void set(std::vector<Rows> states, std::int64_t time);
     // The states the file had just before time t (a backup replaced then),

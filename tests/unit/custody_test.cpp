@@ -206,5 +206,36 @@ TEST_F(AlignmentAfterACrashTest, EveryBackupFollowsTheStoreOnceTheNextStartIsOve
     ui.respondWith({}, {});
 }
 
+// A registration cut short while it put an account's files aside, then a
+// restore that brought that account back: its files in the folder of
+// earlier accounts are of the current key, and a password change reaches
+// them too. Those of another key stay exactly as they were.
+TEST_F(AlignmentAfterACrashTest, APasswordChangeReachesBackupsOfItsKeyPutAsideByACrash) {
+    ui.respondWith([](const ui::MemoryBackend::ShownMessage&) { return ui::Answer::Ok; }, {});
+    seed();
+    const std::string folder = path("backup") + "\\earlier-account-20261201-090000-000";
+    ASSERT_TRUE(dir.fs().createDirectory(folder));
+    const std::string ours = folder + "\\data.edb.20261201-080000-000.bak";
+    dir.fs().put(ours, *dir.fs().get(storage::backupsOf(path(storage::kDataFile)).at(0).path));
+    const std::string theirs = folder + "\\data.edb.20261201-070000-000.bak";
+    {
+        const storage::DataKey saved = dataKey;
+        dataKey = storage::DataKey::generate();
+        writeData(dataHeader("Bob", "pw1"), {{"b"}});
+        dir.fs().put(theirs, *fileBytes(storage::kDataFile));
+        dataKey = saved;
+    }
+    dir.fs().remove(path(storage::kDataFile));
+    dir.fs().put(path(storage::kDataFile), *dir.fs().get(storage::backupsOf(path(storage::kDataFile)).at(0).path));
+    const auto before = dir.fs().get(theirs);
+
+    openMain();
+    changePassword();
+    EXPECT_EQ(openerOf(ours), openerOf(path(storage::kDataFile)));
+    EXPECT_EQ(openerOf(ours).password, "pw2");
+    EXPECT_EQ(dir.fs().get(theirs), before) << "an earlier account's file was touched";
+    ui.respondWith({}, {});
+}
+
 }  // namespace
 }  // namespace vorda::signin

@@ -148,6 +148,14 @@ public:
     void syncDirectory(const std::string& directory) override { vorda::platform::syncDirectory(nativePath(directory)); }
 
     std::optional<std::vector<std::string>> list(const std::string& directory) override {
+        return names(directory, false);
+    }
+
+    std::optional<std::vector<std::string>> listFolders(const std::string& directory) override {
+        return names(directory, true);
+    }
+
+    std::optional<std::vector<std::string>> names(const std::string& directory, bool folders) {
         std::vector<std::string> names;
         DIR* d = ::opendir(nativePath(directory).c_str());
         if (!d) return errno == ENOENT ? std::optional(names) : std::nullopt;
@@ -155,7 +163,7 @@ public:
             const std::string name = e->d_name;
             struct stat st{};
             if (name == "." || name == ".." || ::stat((nativePath(directory) + "/" + name).c_str(), &st) != 0 ||
-                !S_ISREG(st.st_mode))
+                !(folders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)))
                 continue;
             names.push_back(text::gbFromUtf8(name));
         }

@@ -131,6 +131,14 @@ public:
     }
 
     std::optional<std::vector<std::string>> list(const std::string& directory) override {
+        return names(directory, false);
+    }
+
+    std::optional<std::vector<std::string>> listFolders(const std::string& directory) override {
+        return names(directory, true);
+    }
+
+    std::optional<std::vector<std::string>> names(const std::string& directory, bool folders) {
         std::vector<std::string> names;
         WIN32_FIND_DATAW fd;
         HANDLE f = FindFirstFileW((widePath(directory) + L"\\*").c_str(), &fd);
@@ -140,8 +148,8 @@ public:
             return std::nullopt;
         }
         do {
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
             const std::wstring w = fd.cFileName;
+            if (((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != folders || w == L"." || w == L"..") continue;
             names.push_back(text::gbFromUtf16(std::u16string(w.begin(), w.end())));
         } while (FindNextFileW(f, &fd));
         FindClose(f);

@@ -81,6 +81,11 @@ bool FaultyFileSystem::createDirectory(const std::string& path) {
     return inner_.createDirectory(path);
 }
 
+std::optional<std::vector<std::string>> FaultyFileSystem::listFolders(const std::string& directory) {
+    if (step("listFolders " + directory)) return {};
+    return inner_.listFolders(directory);
+}
+
 std::optional<std::vector<std::string>> FaultyFileSystem::list(const std::string& directory) {
     if (step("list " + directory)) return {};
     return inner_.list(directory);

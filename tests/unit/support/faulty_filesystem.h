@@ -43,6 +43,7 @@ public:
     bool hardLink(const std::string& existing, const std::string& link) override;
     bool createDirectory(const std::string& path) override;
     std::optional<std::vector<std::string>> list(const std::string& directory) override;
+    std::optional<std::vector<std::string>> listFolders(const std::string& directory) override;
     void syncDirectory(const std::string& directory) override;
 
 private:

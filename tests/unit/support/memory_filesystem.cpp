@@ -123,6 +123,19 @@ std::optional<std::vector<std::string>> MemoryFileSystem::list(const std::string
     return names;
 }
 
+std::optional<std::vector<std::string>> MemoryFileSystem::listFolders(const std::string& directory) {
+    std::set<std::string> names;
+    const std::string prefix = directory + "\\";
+    auto add = [&](const std::string& path) {
+        if (!path.starts_with(prefix)) return;
+        const std::size_t end = path.find('\\', prefix.size());
+        if (end != std::string::npos) names.insert(path.substr(prefix.size(), end - prefix.size()));
+    };
+    for (const auto& [path, file] : files_) add(path);
+    for (const std::string& d : directories_) add(d + "\\");
+    return std::vector<std::string>(names.begin(), names.end());
+}
+
 bool MemoryFileSystem::setAttributes(const std::string& path, std::uint32_t attributes) {
     auto it = files_.find(path);
     if (readOnly(path) || it == files_.end()) return false;
