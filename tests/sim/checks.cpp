@@ -1,6 +1,7 @@
 // What must hold after every step, and after every stop of the program.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "libraries/library.h"
 #include "inspection.h"
@@ -204,6 +205,13 @@ void Runner::checkEarlierAccounts() {
                     const auto rows = entriesIn(path, lib, key);
                     found = found || (rows && contains(e.libraries[lib], *rows));
                 }
+            if (!found && trace_ && std::getenv("VORDA_SIM_DEBUG")) {
+                std::printf("DEBUG keys %zu\n", keys.size());
+                for (const std::string& path : files)
+                    for (const storage::DataKey& key : keys)
+                        if (const auto rows = entriesIn(path, lib, key))
+                            std::printf("DEBUG %s %s\n", testing::u8(path).c_str(), show(*rows).c_str());
+            }
             if (!found)
                 problem(std::string("the ") + libraryName(lib) + " library of the earlier account (" + e.password +
                         ") is nowhere: " + show(e.libraries[lib].front()));

@@ -18,15 +18,9 @@ const char* storeFile(int lib) { return lib == kCustom ? storage::kDataFile : st
 
 }  // namespace
 
-void Runner::damage(const Step& s) {
-    const int lib = static_cast<int>(s.a % 2);
-    const std::string path = w_.path(storeFile(lib));
-    const auto bytes = w_.disk().get(path);
-    if (!bytes) return;
-    // An earlier account whose newest state was in this file keeps only what
-    // its backups held, which the model does not pin down.
-    for (EarlierAccount& e : model_.earlier) e.libraries[lib].clear();
-    // What no backup holds as well is gone with the file.
+// The file's bytes are gone: what no backup holds as well is gone with
+// them, for an account put aside later too.
+void Runner::loseNewest(int lib, const std::string& path) {
     std::vector<Rows> inBackups;
     {
         Inspection look(w_);
@@ -35,6 +29,17 @@ void Runner::damage(const Step& s) {
     }
     for (const Rows& r : model_.libraries[lib].now)
         if (!contains(inBackups, r) && !contains(model_.onlyInDamaged[lib], r)) model_.onlyInDamaged[lib].push_back(r);
+}
+
+void Runner::damage(const Step& s) {
+    const int lib = static_cast<int>(s.a % 2);
+    const std::string path = w_.path(storeFile(lib));
+    const auto bytes = w_.disk().get(path);
+    if (!bytes) return;
+    // An earlier account whose newest state was in this file keeps only what
+    // its backups held, which the model does not pin down.
+    for (EarlierAccount& e : model_.earlier) e.libraries[lib].clear();
+    loseNewest(lib, path);
     switch (s.b % 3) {
         case 0: {
             std::string flipped = *bytes;
@@ -65,10 +70,11 @@ void Runner::copyBackByHand(const Step& s) {
     const storage::Backup& b = backups[s.b % backups.size()];
     const auto bytes = w_.disk().get(b.path);
     if (!bytes) return;
-    w_.disk().put(path, *bytes);
     // What was newest in the file is the user's to lose, an earlier
     // account's too.
     for (EarlierAccount& e : model_.earlier) e.libraries[lib].clear();
+    loseNewest(lib, path);
+    w_.disk().put(path, *bytes);
     const std::int64_t time = World::secondsOf(storage::shownTime(b.time));
     model_.libraries[lib].set(model_.libraries[lib].before(time), w_.now());
 }

@@ -54,6 +54,7 @@ private:
     // --- the world (faults.cpp) ---
     void damage(const Step& s);
     void copyBackByHand(const Step& s);
+    void loseNewest(int lib, const std::string& path);
     void secondProgram(const Step& s);
     // After the user left: MainWindow signed out unless automatic sign-in
     // is on (then it stays, when the lock was all that happened).
