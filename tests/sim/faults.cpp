@@ -48,7 +48,11 @@ void Runner::damage(const Step& s) {
             break;
         }
         case 1: w_.disk().put(path, bytes->substr(0, bytes->size() * (s.c % 4) / 4)); break;
-        default: w_.disk().remove(path); break;
+        default:
+            w_.disk().remove(path);
+            // Deleted by hand a while ago: no power cut brings it back.
+            w_.disk().syncDirectory(path.substr(0, path.rfind('\\')));
+            break;
     }
 }
 
