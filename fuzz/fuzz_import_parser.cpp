@@ -5,7 +5,9 @@
 //   2. the whole import into a MainWindow on the memory backend over a memory
 //      file system: the first byte picks the library, the rest is the file.
 //      The list and the store file must then hold exactly the entries the
-//      file's lines give, and nothing may be shown but the open dialog.
+//      file gives (its lines, or a browser's export by its columns), and
+//      nothing may be shown but the open dialog and, when a field was cut,
+//      a line filled or an export read, one report after it.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "app/vorda_program.h"
+#include "libraries/csv_import.h"
 #include "libraries/import_export.h"
 #include "libraries/library.h"
 #include "mainwindow/main_window.h"
@@ -193,24 +196,61 @@ void importWhole(bool custom, std::string_view file) {
 
     const libraries::LibraryDescriptor& lib = custom ? libraries::customLibrary() : libraries::passwordLibrary();
     p.ui.setCurrentPage(p.w.高级选择夹1.id(), lib.page);
-    p.ui.expectFileDialog({false, kDirectory, text::gbFromUtf8("文本文档（*.txt）|*.txt"), p.lastPath}, kInput);
+
+    // What the file gives: a browser's export by its columns, else a line
+    // per entry. A field cut or a line filled is told once, after the import.
+    const std::string text = libraries::importedText(file);
+    const std::size_t eol = text.find('\n');
+    const bool csv = libraries::parseKnownCsv(text.substr(0, eol == std::string::npos ? eol : eol + 1)).has_value();
+    std::vector<std::vector<std::string>> expected;
+    bool told = csv;
+    auto cut = [&told](std::string_view piece) {
+        const std::string_view kept = text::cutToBytes(piece, storage::kStoreFieldLength);
+        if (kept.size() < piece.size()) told = true;
+        return std::string(kept);
+    };
+    if (csv) {
+        for (const libraries::CsvEntry& e : libraries::parseKnownCsv(text)->entries) {
+            std::vector<std::string> row(static_cast<std::size_t>(lib.dataFields));
+            const std::string* cells[] = {&e.name, &e.url, &e.username, &e.password, &e.note};
+            for (std::size_t k = 0; k < 5; ++k) row[k] = cut(*cells[k]);
+            expected.push_back(std::move(row));
+        }
+    } else {
+        for (const std::string& line : referenceLines(text)) {
+            if (line.empty()) continue;
+            std::vector<std::string> row(static_cast<std::size_t>(lib.dataFields));
+            const auto pieces = referenceSplit(line, "\t");
+            if (pieces.size() < row.size()) told = true;
+            for (std::size_t k = 0; k < row.size() && k < pieces.size(); ++k) row[k] = cut(pieces[k]);
+            expected.push_back(std::move(row));
+        }
+    }
+    const ui::FileDialogRequest offered{false, kDirectory, text::gbFromUtf8("文本文档（*.txt）|*.txt|CSV 文件（*.csv）|*.csv"),
+                                        p.lastPath};
+    std::vector<ui::MemoryBackend::ShownMessage> shown;
+    p.ui.respondWith(
+        [&shown](const ui::MemoryBackend::ShownMessage& m) {
+            shown.push_back(m);
+            return ui::Answer::Ok;
+        },
+        [&offered](const ui::FileDialogRequest& r) {
+            if (r.save != offered.save || r.initialDirectory != offered.initialDirectory || r.filter != offered.filter ||
+                r.fileName != offered.fileName)
+                fail("the open dialog was not offered as it should be");
+            return std::optional<std::string>(kInput);
+        });
     p.lastPath = kInput;
     p.ui.click(p.w.图形按钮3.id());
+    p.ui.respondWith({}, {});
     for (const std::string& problem : p.ui.finish()) {
         std::fprintf(stderr, "%s\n", problem.c_str());
-        fail("the import showed something or went wrong in the toolkit");
+        fail("the import went wrong in the toolkit");
     }
-
-    const std::string text = libraries::importedText(file);
-    std::vector<std::vector<std::string>> expected;
-    for (const std::string& line : referenceLines(text)) {
-        if (line.empty()) continue;
-        std::vector<std::string> row(static_cast<std::size_t>(lib.dataFields));
-        const auto pieces = referenceSplit(line, "\t");
-        for (std::size_t k = 0; k < row.size() && k < pieces.size(); ++k)
-            row[k] = std::string(text::cutToBytes(pieces[k], storage::kStoreFieldLength));
-        expected.push_back(std::move(row));
-    }
+    if (shown.size() != (told ? 1u : 0u)) fail("the import said something, or nothing, where it should not");
+    if (told && (shown[0].title != text::gbFromUtf8("信息：") ||
+                 !shown[0].text.starts_with(text::gbFromUtf8(csv ? "已从 " : "已导入 "))))
+        fail("the import's report is not what it should be");
 
     const ui::ListView& list = p.w.*lib.list;
     if (list.rowCount() != static_cast<int>(expected.size())) fail("list row count differs from the file's lines");
