@@ -12,7 +12,8 @@ zip=${zips[0]}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 (cd "$out" && LC_ALL=C.UTF-8 cmake -E tar xf "$zip")
-names=$(cd "$out" && LC_ALL=C.UTF-8 find . -type f | sort | tr '\n' ' ')
+# Sorted by bytes, whatever the locale: ASCII names come first.
+names=$(cd "$out" && LC_ALL=C.UTF-8 find . -type f | LC_ALL=C sort | tr '\n' ' ')
 [ "$names" = "./vorda.exe ./使用说明.txt " ] || die "the package holds: $names"
 cmp -s "$out/vorda.exe" "$BUILD_RELEASE/bin/vorda.exe" || die "vorda.exe in the package is not the release build"
 guide="$out/使用说明.txt"
