@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -306,16 +307,15 @@ std::string exportFile(Library& lib) {
     return path;
 }
 
-void BM_ImportEntries(benchmark::State& state) {
-    Library& lib = library(static_cast<int>(state.range(0)));
+// Imports file into the empty password library once an iteration, timed;
+// the library is emptied again untimed. said: the report the import gives.
+void timeImports(benchmark::State& state, Library& lib, const std::string& file, const std::string& emptyStore,
+                 const std::optional<std::string>& said) {
     const auto& password = libraries::passwordLibrary();
-    const std::string file = exportFile(lib);
-    std::string emptyStore;
-    platform::fileSystem().readAll(lib.dataExPath(), emptyStore);
-    lib.ui.setCurrentPage(lib.w.高级选择夹1.id(), password.page);
     double timed = 0;
     for (auto _ : state) {
         lib.ui.expectFileDialog({false, storage::runDirectory(), importFilter(), lib.w.通用对话框2.fileName}, file);
+        if (said) lib.ui.expectMessage(*said, GB("信息："), ui::MessageKind::Ok);
         const auto start = Clock::now();
         libraries::importLibrary(lib.w);
         timed += std::chrono::duration<double>(Clock::now() - start).count();
@@ -329,6 +329,16 @@ void BM_ImportEntries(benchmark::State& state) {
         state.ResumeTiming();
     }
     reportRatio(state, lib, timed);
+}
+
+void BM_ImportEntries(benchmark::State& state) {
+    Library& lib = library(static_cast<int>(state.range(0)));
+    const auto& password = libraries::passwordLibrary();
+    const std::string file = exportFile(lib);
+    std::string emptyStore;
+    platform::fileSystem().readAll(lib.dataExPath(), emptyStore);
+    lib.ui.setCurrentPage(lib.w.高级选择夹1.id(), password.page);
+    timeImports(state, lib, file, emptyStore, {});
 }
 
 // A browser's export of N logins, about as long a line as the library's own.
@@ -354,23 +364,7 @@ void BM_ImportCsv(benchmark::State& state) {
     platform::fileSystem().readAll(lib.dataExPath(), emptyStore);
     lib.ui.setCurrentPage(lib.w.高级选择夹1.id(), password.page);
     const std::string said = GB("已从 Chrome 导出的 CSV 文件导入 ") + std::to_string(lib.entries()) + GB(" 个项目。");
-    double timed = 0;
-    for (auto _ : state) {
-        lib.ui.expectFileDialog({false, storage::runDirectory(), importFilter(), lib.w.通用对话框2.fileName}, file);
-        lib.ui.expectMessage(said, GB("信息："), ui::MessageKind::Ok);
-        const auto start = Clock::now();
-        libraries::importLibrary(lib.w);
-        timed += std::chrono::duration<double>(Clock::now() - start).count();
-        state.PauseTiming();
-        if (lib.w.超级列表框2.rowCount() != lib.entries()) {
-            for (const std::string& p : lib.ui.finish()) std::fprintf(stderr, "%s\n", p.c_str());
-            state.SkipWithError("wrong row count");
-            break;
-        }
-        lib.restore(lib.dataExPath(), emptyStore, password);
-        state.ResumeTiming();
-    }
-    reportRatio(state, lib, timed);
+    timeImports(state, lib, file, emptyStore, said);
 }
 
 void BM_ExportEntries(benchmark::State& state) {
