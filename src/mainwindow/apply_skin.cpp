@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/filesystem.h"
-#include "storage/record_store.h"
+#include "storage/store_files.h"
 #include "text/gb18030.h"
 
 namespace vorda::mainwindow {

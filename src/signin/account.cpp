@@ -4,7 +4,7 @@
 
 #include "platform/filesystem.h"
 #include "platform/user_protection.h"
-#include "storage/backups.h"
+#include "storage/program_backups.h"
 #include "storage/header_records.h"
 #include "storage/login_verifier.h"
 #include "storage/record_store.h"

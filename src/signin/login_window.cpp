@@ -7,7 +7,7 @@
 #include "shared/field_limits.h"
 #include "shared/store_errors.h"
 #include "signin/account.h"
-#include "storage/backups.h"
+#include "storage/program_backups.h"
 #include "storage/header_records.h"
 #include "storage/login_verifier.h"
 #include "storage/record_store.h"

@@ -5,8 +5,6 @@
 #include <set>
 
 #include "storage/record_store.h"
-#include "storage/header_records.h"
-#include "storage/store_files.h"
 
 namespace vorda::storage {
 
@@ -21,13 +19,6 @@ std::pair<std::string, std::string> split(const std::string& path) {
     const std::size_t at = path.find_last_of('\\');
     if (at == std::string::npos) return {".", path};
     return {path.substr(0, at), path.substr(at + 1)};
-}
-
-std::string stamp(const platform::LocalTime& t) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d-%02d%02d%02d-%03d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second, t.millisecond);
-    return buf;
 }
 
 bool digits(std::string_view s, std::size_t from, std::size_t count, int& out) {
@@ -56,6 +47,17 @@ bool newestFirst(const Backup& a, const Backup& b) {
 }
 
 }  // namespace
+
+std::string backupStamp(const platform::LocalTime& t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d-%02d%02d%02d-%03d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second, t.millisecond);
+    return buf;
+}
+
+std::string fileNameOf(const std::string& path) {
+    return split(path).second;
+}
 
 std::string backupFolder(const std::string& storePath) {
     return split(storePath).first + "\\backup";
@@ -122,7 +124,7 @@ std::string freeBackupName(const std::string& storePath, const std::string& tail
     if (!fs.exists(storePath)) return {};
     const std::string folder = backupFolder(storePath);
     if (!fs.createDirectory(folder)) return {};
-    const std::string base = folder + "\\" + split(storePath).second + "." + stamp(platform::localTime());
+    const std::string base = folder + "\\" + split(storePath).second + "." + backupStamp(platform::localTime());
     std::string path = base + tail;
     for (int n = 2; fs.exists(path) && n < 100; ++n) path = base + "-" + std::to_string(n) + tail;
     return path;
@@ -187,199 +189,73 @@ bool isPending(const std::string& storePath) { return platform::fileSystem().exi
 
 void clearPending(const std::string& storePath) { platform::fileSystem().remove(pendingMarker(storePath)); }
 
-StoreCondition storeCondition(const std::string& fileName) {
-    const OpenResult opened = RecordStore::tryOpen(runDirectory() + "\\" + fileName, accessPassword());
-    return opened.store ? StoreCondition::Opens : conditionOf(opened.failure);
+void finishAftercare(const Aftercare& care) {
+    // The copy first: it is then the newest backup, so that a restore the
+    // start offers while the rest is unfinished brings back this file.
+    // Unmarked only when all of it is done; else the next start tries again.
+    // Tried twice: the key must not wait in one file for the next start
+    // because a scanner held the folder for a moment.
+    const bool copied = !keepCopy(care.path).empty() || !keepCopy(care.path).empty();
+    if (alignBackups(care) && copied) clearPending(care.path);
 }
 
-StoreCondition conditionOf(OpenFailure failure) {
-    switch (failure) {
-        case OpenFailure::Missing:
-            return StoreCondition::Missing;
-        case OpenFailure::InUse:
-            return StoreCondition::InUse;
-        case OpenFailure::ReadOnly:
-            return StoreCondition::ReadOnly;
-        case OpenFailure::Damaged:
-        // The access password is the program's own: a file it does not
-        // open is not one of ours as it stands.
-        case OpenFailure::WrongKey:
-            break;
-    }
-    return StoreCondition::Damaged;
-}
-
-std::optional<Backup> newestUsableBackup(const std::string& fileName, bool* someUnreadable) {
+bool alignBackups(const Aftercare& care) {
     platform::FileSystem& fs = platform::fileSystem();
-    bool unreadable = false;
-    const auto backups = listBackups(runDirectory() + "\\" + fileName);
-    if (!backups) unreadable = true;
-    std::optional<Backup> found;
-    for (const Backup& b : backups.value_or(std::vector<Backup>())) {
-        // Not ours, or only not readable a moment ago? A read tells, and a
-        // file that reads is asked again.
-        bool opens = RecordStore::wouldOpen(b.path, accessPassword());
-        if (!opens) {
-            std::string bytes;
-            if (!fs.readAll(b.path, bytes)) {
-                unreadable = true;
+    bool done = true;
+    bool removed = false;
+    auto backups = listBackups(care.path);
+    if (!backups) return false;
+    // Put aside as an earlier account's are only those of another key:
+    // they are never touched, and those of this key follow like the rest.
+    const std::size_t own = backups->size();
+    if (care.sealed) {
+        const std::vector<Backup> aside = putAsideBackups(care.path);
+        backups->insert(backups->end(), aside.begin(), aside.end());
+    }
+    for (std::size_t i = 0; i < backups->size(); ++i) {
+        const Backup& b = (*backups)[i];
+        const bool putAside = i >= own;
+        {
+            auto backup = RecordStore::open(b.path, care.password);
+            if (!backup) {
+                // Unreadable for now, or not one of ours: tried again next time.
+                done = done && putAside;
                 continue;
             }
-            opens = RecordStore::wouldOpen(b.path, accessPassword());
+            if (putAside && !backup->entriesSealed()) {
+                // Not ours to remove.
+            } else if (!backup->entriesSealed()) {
+                // An older layout shows its entries to the access password alone.
+                backup.reset();
+                const bool gone = fs.remove(b.path);
+                removed = removed || gone;
+                done = done && gone;
+            } else if (care.sealed) {
+                // Only a backup of the same key follows; one of another key
+                // belongs to another account and is never touched.
+                const std::string oldId = backup->keySlot(KeySlot::KeyId);
+                bool same = !oldId.empty() && oldId == care.keyId;
+                if (oldId.empty() && care.dataKey.present()) {
+                    // From before keys had names: the key tells by opening it.
+                    backup.reset();
+                    fs.remove(b.path + ".lock");
+                    backup = RecordStore::open(b.path, care.password, care.dataKey);
+                    same = backup.has_value();
+                }
+                if (same) {
+                    for (const KeySlot slot : kKeySlots) backup->setKeySlot(slot, slotBytes(care.slots, slot));
+                    if (backup->recordCount() > 0) {
+                        backup->first();
+                        for (const auto& [field, text] : care.sharedTexts) backup->write(field, text);
+                    }
+                    done = backup->close() && done;
+                }
+            }
         }
-        if (!opens) continue;
-        // One without its header record (a data.edb before registration)
-        // brings nothing back: a fresh file does as much.
-        OpenResult opened = RecordStore::tryOpen(b.path, accessPassword());
-        const bool holdsRecords = opened.store && opened.store->recordCount() > 0;
-        // Read a moment ago and not now: not known to hold nothing.
-        if (!opened.store && opened.failure == OpenFailure::InUse) unreadable = true;
-        opened.store.reset();
         fs.remove(b.path + ".lock");
-        if (!holdsRecords) continue;
-        found = b;
-        break;
     }
-    if (someUnreadable) *someUnreadable = unreadable;
-    return found;
-}
-
-namespace {
-
-// A second name for the store file in the backup folder, or where the disk
-// has no links a copy: the file itself stays in place until a swap replaces
-// it. The name, empty when none could be made.
-std::string keepAside(const std::string& path) {
-    platform::FileSystem& fs = platform::fileSystem();
-    if (!fs.createDirectory(backupFolder(path))) return {};
-    const std::string aside =
-        backupFolder(path) + "\\" + split(path).second + "." + stamp(platform::localTime()) + ".damaged";
-    if (fs.hardLink(path, aside)) return aside;
-    std::string bytes;
-    if (!fs.readAll(path, bytes)) return {};
-    const std::string copy = aside + ".tmp";
-    if (fs.writeAll(copy, bytes) && fs.replace(copy, aside) == platform::ReplaceResult::Done) return aside;
-    fs.remove(copy);
-    return {};
-}
-
-}  // namespace
-
-bool restoreBackup(const std::string& fileName, const Backup& backup) {
-    platform::FileSystem& fs = platform::fileSystem();
-    const std::string path = runDirectory() + "\\" + fileName;
-    const auto lock = fs.tryLock(path + ".lock");
-    if (!lock || lock->readOnly()) return false;
-    std::string bytes;
-    if (!fs.readAll(backup.path, bytes)) return false;
-    const std::string temp = path + ".tmp";
-    if (!fs.writeAll(temp, bytes)) {
-        fs.remove(temp);
-        return false;
-    }
-    std::string aside;
-    if (fs.exists(path)) {
-        aside = keepAside(path);
-        if (aside.empty()) {
-            fs.remove(temp);
-            return false;
-        }
-    }
-    if (fs.replace(temp, path) != platform::ReplaceResult::Done) {
-        fs.remove(temp);
-        // The file never left its place: the second name is not needed.
-        if (!aside.empty()) fs.remove(aside);
-        return false;
-    }
-    return true;
-}
-
-std::string replaceWithFresh(const std::string& fileName, bool (*create)()) {
-    platform::FileSystem& fs = platform::fileSystem();
-    const std::string path = runDirectory() + "\\" + fileName;
-    std::string aside;
-    {
-        // Held while the file is kept aside: no other instance is to write
-        // it meanwhile. The create takes the lock of its own.
-        const auto lock = fs.tryLock(path + ".lock");
-        if (!lock || lock->readOnly()) return {};
-        aside = keepAside(path);
-    }
-    if (aside.empty()) return {};
-    if (!create()) {
-        fs.remove(aside);
-        return {};
-    }
-    return aside;
-}
-
-std::string shownTime(const platform::LocalTime& t) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-    return buf;
-}
-
-void finishPendingWork(const std::string& fileName) {
-    if (!isPending(runDirectory() + "\\" + fileName)) return;
-    if (auto store = openStore(fileName, DataKey())) store->finishPendingWork();
-}
-
-namespace {
-
-// Sealed, and under which key: nullopt for a file that does not open or
-// keeps its entries under the access password alone. unreadable: it could
-// not be looked at just now.
-std::optional<std::string> sealedUnder(const std::string& path, bool* unreadable = nullptr) {
-    OpenResult opened = RecordStore::tryOpen(path, accessPassword());
-    if (unreadable) *unreadable = !opened.store && opened.failure == OpenFailure::InUse;
-    if (!opened.store || !opened.store->entriesSealed()) return std::nullopt;
-    return opened.store->keySlot(KeySlot::KeyId);
-}
-
-}  // namespace
-
-std::string sealingKeyId(const std::string& path) {
-    const auto id = sealedUnder(path);
-    platform::fileSystem().remove(path + ".lock");
-    return id.value_or(std::string());
-}
-
-std::optional<std::string> putAsideOtherKeys(const DataKey& keep) {
-    platform::FileSystem& fs = platform::fileSystem();
-    const std::string keepId = keep.id();
-    // A file from before keys had names is of this key when the key opens it.
-    auto ofKeep = [&](const std::string& p, const std::string& id) {
-        if (!id.empty() || !keep.present()) return id == keepId && !id.empty();
-        const bool opens = RecordStore::open(p, accessPassword(), keep).has_value();
-        fs.remove(p + ".lock");
-        return opens;
-    };
-    std::vector<std::string> moving;
-    // data.edb itself is the one about to take the key (no account, or
-    // the older layout); everything else sealed is looked at, and a file
-    // that cannot be looked at now stops it all: it may be an account's.
-    for (const char* file : {kDataFile, kDataExFile}) {
-        const std::string path = runDirectory() + "\\" + file;
-        const auto backups = listBackups(path);
-        if (!backups) return std::nullopt;
-        std::vector<std::string> candidates;
-        if (file != std::string(kDataFile)) candidates.push_back(path);
-        for (const Backup& b : *backups) candidates.push_back(b.path);
-        for (const std::string& p : candidates) {
-            bool unreadable = false;
-            const auto id = sealedUnder(p, &unreadable);
-            if (p != path) fs.remove(p + ".lock");
-            if (unreadable) return std::nullopt;
-            if (id && !ofKeep(p, *id)) moving.push_back(p);
-        }
-    }
-    if (moving.empty()) return std::string();
-    const std::string backups = backupFolder(runDirectory() + "\\" + kDataFile);
-    const std::string folder = backups + "\\" + kEarlierAccountPrefix + stamp(platform::localTime());
-    if (!fs.createDirectory(backups) || !fs.createDirectory(folder)) return std::nullopt;
-    for (const std::string& p : moving)
-        if (fs.replace(p, folder + "\\" + split(p).second) != platform::ReplaceResult::Done) return std::nullopt;
-    return folder;
+    if (removed) fs.syncDirectory(backupFolder(care.path));
+    return done;
 }
 
 }  // namespace vorda::storage

@@ -14,6 +14,7 @@
 // 7 days on which the file changed; older ones are removed after each commit.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/filesystem.h"
@@ -30,6 +31,10 @@ struct Backup {
     platform::LocalTime time;
 };
 
+// "YYYYMMDD-HHMMSS-mmm", as backup names bear the time.
+std::string backupStamp(const platform::LocalTime& t);
+// The name of the file at path, without its folder.
+std::string fileNameOf(const std::string& path);
 // The backup folder of the store at storePath.
 std::string backupFolder(const std::string& storePath);
 // The backups of the store at storePath, newest first.
@@ -67,51 +72,24 @@ bool markPending(const std::string& storePath);
 bool isPending(const std::string& storePath);
 void clearPending(const std::string& storePath);
 
-// "2026-12-13 03:15:02", as the user is told the time of a backup.
-std::string shownTime(const platform::LocalTime& t);
-
-// What a store file of the program is like at the start, before anything
-// reads it.
-enum class StoreCondition {
-    Opens,     // with the access password
-    Missing,
-    InUse,     // another process holds it
-    Damaged,   // there, but truncated, damaged, or not one of ours
-    ReadOnly,  // missing, in a folder where it cannot be made
+// What the backups of a store follow after a commit that changed what opens
+// its entries (its key slots, or its first sealing): the store as committed.
+struct Aftercare {
+    std::string path;      // the store file
+    std::string password;  // the access password it opens with
+    DataKey dataKey;       // when the store was opened with it
+    bool sealed = false;   // its entries are sealed
+    std::string keyId;     // of the key that seals them
+    std::vector<StoredSlot> slots;
+    // Fields of the header record that go with the slots, and their texts.
+    std::vector<std::pair<std::string, std::string>> sharedTexts;
 };
-StoreCondition storeCondition(const std::string& fileName);
-// The condition of a file that did not open for this reason.
-StoreCondition conditionOf(OpenFailure failure);
-// The newest backup of the file that opens with the access password.
-// someUnreadable: whether a backup (or the folder) could not be read just
-// now, so that none opening proves nothing yet.
-std::optional<Backup> newestUsableBackup(const std::string& fileName, bool* someUnreadable = nullptr);
-// Puts the backup in place of the file in one atomic step. A file there is
-// first kept aside in the backup folder (".damaged"), never deleted. False,
-// with the file as it was and nothing kept aside, when that cannot be done.
-bool restoreBackup(const std::string& fileName, const Backup& backup);
-// Puts a fresh store, made by create, in place of a file that does not open
-// and has no backup that does: the file kept aside first as a restore keeps
-// it. The path it was kept under; empty, with the file as it was and nothing
-// kept aside, when that cannot be done.
-std::string replaceWithFresh(const std::string& fileName, bool (*create)());
-
-// Finishes what a crash left of a commit's work for the backups of one of
-// the program's store files.
-void finishPendingWork(const std::string& fileName);
-
-// An account's entries are sealed under its data key; a new key (a new
-// account, or the first seal of older files) must leave everything of an
-// earlier key readable by that key's password. So every store file and
-// backup sealed under a key other than keep moves, as it is, into a folder
-// of its own:
-//   backup\earlier-account-<YYYYMMDD>-<HHMMSS>-<mmm>\dataex.edb, data.edb.<time>.bak, ...
-// from where the README tells how to bring that account back by hand. The
-// folder's path, empty when nothing had to move; nullopt when a file could
-// not be moved (nothing is rewritten either way).
-std::optional<std::string> putAsideOtherKeys(const DataKey& keep);
-// The key of a sealed file, by the name it records; empty for a file that
-// does not open, is not sealed, or is from before keys had names.
-std::string sealingKeyId(const std::string& path);
+// Keeps a copy of the new file, then aligns the backups (below); the pending
+// mark goes only when all of it is done.
+void finishAftercare(const Aftercare& care);
+// Every backup of the same key gets the store's slots and shared texts; one
+// of the older layout goes; one of another key is never touched. True when
+// every backup of the key now opens as the store does.
+bool alignBackups(const Aftercare& care);
 
 }  // namespace vorda::storage

@@ -1,7 +1,5 @@
 #include "storage/data_key.h"
 
-#include <gcrypt.h>
-
 #include <cstring>
 
 #include "storage/store_crypto.h"
@@ -18,9 +16,7 @@ constexpr std::size_t kWrappedSize = format::kNonceSize + crypto::kKeySize + for
 
 DataKey DataKey::generate() {
     DataKey k;
-    if (!crypto::ready()) return k;
-    gcry_randomize(k.key_.data(), k.key_.size(), GCRY_VERY_STRONG_RANDOM);
-    k.present_ = true;
+    k.present_ = crypto::randomKey(k.key_);
     return k;
 }
 
@@ -33,18 +29,12 @@ DataKey DataKey::fromBytes(std::string_view raw) {
 }
 
 std::string DataKey::id() const {
-    if (!present_ || !crypto::ready()) return {};
+    if (!present_) return {};
     constexpr std::string_view kIdLabel = "vorda key id";
     constexpr std::size_t kIdSize = 16;
-    gcry_md_hd_t mac = nullptr;
-    std::string out;
-    if (gcry_md_open(&mac, GCRY_MD_SHA256, GCRY_MD_FLAG_HMAC) == 0 && gcry_md_setkey(mac, key_.data(), key_.size()) == 0) {
-        gcry_md_write(mac, kIdLabel.data(), kIdLabel.size());
-        if (const unsigned char* digest = gcry_md_read(mac, GCRY_MD_SHA256))
-            out.assign(reinterpret_cast<const char*>(digest), kIdSize);
-    }
-    if (mac) gcry_md_close(mac);
-    return out;
+    crypto::Key mac;
+    if (!crypto::hmacSha256(key_, kIdLabel, mac.data())) return {};
+    return std::string(reinterpret_cast<const char*>(mac.data()), kIdSize);
 }
 
 DataKey::~DataKey() {

@@ -1,7 +1,5 @@
 #include "storage/login_verifier.h"
 
-#include <gcrypt.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -10,6 +8,7 @@
 #include "storage/record_store.h"
 #include "storage/store_crypto.h"
 #include "storage/store_files.h"
+#include "storage/store_tuning.h"
 
 namespace vorda::storage {
 
@@ -18,13 +17,10 @@ namespace {
 constexpr std::string_view kPrefix = "$pbkdf2-sha256$";
 constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kCheckBytes = 32;
-// A hostile file must not stall sign-in for minutes.
-constexpr std::uint32_t kMaxLoginIterations = 20'000'000;
 // Tells this use of the derived key apart from any other.
 constexpr std::string_view kCheckLabel = "vorda login check";
 constexpr std::string_view kWrapLabel = "vorda data key wrap";
 
-std::uint32_t loginIterations = kDefaultLoginIterations;
 std::atomic<std::uint64_t> loginDerivations{0};
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -92,21 +88,6 @@ std::optional<Verifier> parse(std::string_view text) {
     return v;
 }
 
-// HMAC-SHA256 of label under key, into out (32 bytes).
-bool labelled(const crypto::Key& key, std::string_view label, std::uint8_t* out) {
-    gcry_md_hd_t mac = nullptr;
-    bool ok = gcry_md_open(&mac, GCRY_MD_SHA256, GCRY_MD_FLAG_HMAC) == 0;
-    if (ok) {
-        ok = gcry_md_setkey(mac, key.data(), key.size()) == 0;
-        gcry_md_write(mac, label.data(), label.size());
-        const unsigned char* digest = ok ? gcry_md_read(mac, GCRY_MD_SHA256) : nullptr;
-        if (digest) std::copy_n(digest, kCheckBytes, out);
-        ok = ok && digest;
-    }
-    if (mac) gcry_md_close(mac);
-    return ok;
-}
-
 // The check and the wrap key of password under salt and iterations: one run
 // of the slow derivation.
 bool computeCheck(std::string_view password, const std::array<std::uint8_t, kSaltBytes>& salt,
@@ -114,11 +95,9 @@ bool computeCheck(std::string_view password, const std::array<std::uint8_t, kSal
     if (!crypto::ready()) return false;
     ++loginDerivations;
     crypto::Key key;
-    // libgcrypt rejects a null passphrase even when its length is zero.
-    const char* pass = password.data() ? password.data() : "";
-    const bool ok = gcry_kdf_derive(pass, password.size(), GCRY_KDF_PBKDF2, GCRY_MD_SHA256, salt.data(),
-                                    salt.size(), iterations, key.size(), key.data()) == 0 &&
-                    labelled(key, kCheckLabel, check.data()) && labelled(key, kWrapLabel, wrapKey.data());
+    const bool ok = crypto::pbkdf2Sha256(password, salt.data(), salt.size(), iterations, key) &&
+                    crypto::hmacSha256(key, kCheckLabel, check.data()) &&
+                    crypto::hmacSha256(key, kWrapLabel, wrapKey.data());
     crypto::wipe(key.data(), key.size());
     return ok;
 }
@@ -137,12 +116,6 @@ bool sameInConstantTime(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-void setLoginIterations(int iterations) {
-    loginIterations = iterations < 1 ? kDefaultLoginIterations
-                                     : std::min<std::uint32_t>(static_cast<std::uint32_t>(iterations),
-                                                               kMaxLoginIterations);
-}
-
 NewLogin::~NewLogin() {
     crypto::wipe(wrapKey.data(), wrapKey.size());
 }
@@ -154,9 +127,8 @@ LoginMatch::~LoginMatch() {
 NewLogin makeLogin(std::string_view password) {
     NewLogin made;
     Verifier v;
-    v.iterations = loginIterations;
-    if (!crypto::ready()) return made;
-    gcry_randomize(v.salt.data(), v.salt.size(), GCRY_STRONG_RANDOM);
+    v.iterations = loginIterations();
+    if (!crypto::randomBytes(v.salt.data(), v.salt.size())) return made;
     if (!computeCheck(password, v.salt, v.iterations, v.check, made.wrapKey)) return made;
     made.verifier = std::string(kPrefix) + std::to_string(v.iterations) + "$" + base64(v.salt.data(), v.salt.size()) +
                     "$" + base64(v.check.data(), v.check.size());

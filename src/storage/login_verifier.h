@@ -12,13 +12,9 @@
 #include <string_view>
 
 #include "storage/key_bytes.h"
+#include "storage/store_tuning.h"
 
 namespace vorda::storage {
-
-// PBKDF2-SHA256 iterations of new verifiers.
-inline constexpr std::uint32_t kDefaultLoginIterations = 600'000;
-// Tests make cheap verifiers; values below 1 restore the default.
-void setLoginIterations(int iterations);
 
 // A verifier of password with a fresh salt; empty when the derivation failed.
 std::string makeLoginVerifier(std::string_view password);

@@ -21,21 +21,13 @@
 #include <vector>
 
 #include "storage/data_key.h"
+#include "storage/schema.h"
 
 namespace vorda::storage {
 
 // What a field of maxLength bytes keeps of a text: up to its first zero byte,
 // cut without splitting a character.
 std::string_view storedText(std::string_view text, std::size_t maxLength);
-
-enum class FieldKind : std::uint8_t { Text = 1 };
-
-// What a key slot of a sealed store holds: the data key, wrapped.
-enum class KeySlot : std::uint8_t {
-    LoginPassword = 1,  // under the key from the login password
-    WindowsUser = 2,    // protected for the Windows user, for automatic sign-in
-    KeyId = 3,          // which data key seals the entries (DataKey::id), in both files
-};
 
 // Why a file did not open.
 enum class OpenFailure : std::uint8_t {
@@ -51,12 +43,6 @@ enum class OpenFailure : std::uint8_t {
 };
 
 struct OpenResult;
-
-struct FieldDefinition {
-    std::string name;  // GB18030; an identifier not starting with a digit, at most 16 bytes
-    FieldKind kind = FieldKind::Text;
-    int maxLength = 100;  // 1..1024 bytes
-};
 
 class RecordStore {
 public:
@@ -151,9 +137,6 @@ public:
 
 private:
     explicit RecordStore(std::unique_ptr<Open> open);
-    // True when every backup of the key now opens as the store does.
-    static bool alignBackups(const Open& store);
-    static void finishAftercare(const Open& store);
     std::unique_ptr<Open> open_;
 };
 
@@ -165,18 +148,5 @@ struct OpenResult {
 // Makes the key that opening path with this password needs, so that the open
 // finds it made. Only reads the file; may run on a thread of its own.
 void prepareKey(const std::string& path, const std::string& password);
-
-// The directory holding the program file, without a trailing separator.
-std::string runDirectory();
-// Tests run the program's storage in a directory of their own; empty restores
-// the program's directory.
-void setRunDirectory(const std::string& directory);
-
-// RecordStore::open on runDirectory + "\" + fileName with the access password
-// and the data key, keeping backups; without a key (a DataKey()), a store
-// with sealed entries shows its header record only.
-std::optional<RecordStore> openStore(const std::string& fileName, const DataKey& dataKey);
-// The same, telling why the file did not open.
-OpenResult tryOpenStore(const std::string& fileName, const DataKey& dataKey);
 
 }  // namespace vorda::storage

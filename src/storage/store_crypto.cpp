@@ -9,24 +9,6 @@
 #include <mutex>
 #include <vector>
 
-#include "storage/store_tuning.h"
-
-namespace vorda::storage {
-
-namespace {
-int newFileIterations = kDefaultKdfIterations;
-}
-
-void setKdfIterationsForNewFiles(int iterations) {
-    newFileIterations = iterations < 1 ? kDefaultKdfIterations
-                                       : std::min<int>(iterations, static_cast<int>(format::kMaxIterations));
-}
-
-int kdfIterationsForNewFiles() {
-    return newFileIterations;
-}
-
-}  // namespace vorda::storage
 
 namespace vorda::storage::crypto {
 
@@ -112,8 +94,38 @@ bool randomBytes(std::uint8_t* out, std::size_t size) {
     return true;
 }
 
+bool randomKey(Key& out) {
+    if (!ready()) return false;
+    gcry_randomize(out.data(), out.size(), GCRY_VERY_STRONG_RANDOM);
+    return true;
+}
+
 void randomNonce(std::array<std::uint8_t, format::kNonceSize>& nonce) {
     if (ready()) gcry_create_nonce(nonce.data(), nonce.size());
+}
+
+bool pbkdf2Sha256(std::string_view password, const std::uint8_t* salt, std::size_t saltSize,
+                  std::uint32_t iterations, Key& out) {
+    if (!ready() || iterations == 0) return false;
+    // libgcrypt rejects a null passphrase even when its length is zero.
+    const char* pass = password.data() ? password.data() : "";
+    return gcry_kdf_derive(pass, password.size(), GCRY_KDF_PBKDF2, GCRY_MD_SHA256, salt, saltSize, iterations,
+                           out.size(), out.data()) == 0;
+}
+
+bool hmacSha256(const Key& key, std::string_view message, std::uint8_t* out) {
+    if (!ready()) return false;
+    gcry_md_hd_t mac = nullptr;
+    bool ok = gcry_md_open(&mac, GCRY_MD_SHA256, GCRY_MD_FLAG_HMAC) == 0;
+    if (ok) {
+        ok = gcry_md_setkey(mac, key.data(), key.size()) == 0;
+        gcry_md_write(mac, message.data(), message.size());
+        const unsigned char* digest = ok ? gcry_md_read(mac, GCRY_MD_SHA256) : nullptr;
+        if (digest) std::memcpy(out, digest, kKeySize);
+        ok = ok && digest;
+    }
+    if (mac) gcry_md_close(mac);
+    return ok;
 }
 
 bool deriveKey(std::string_view password, const std::array<std::uint8_t, format::kSaltSize>& salt,
@@ -135,11 +147,8 @@ bool deriveKey(std::string_view password, const std::array<std::uint8_t, format:
         }
         inProgress.push_back(request);
     }
-    // libgcrypt rejects a null passphrase even when its length is zero.
-    const char* pass = password.data() ? password.data() : "";
     Key key;
-    const bool made = gcry_kdf_derive(pass, password.size(), GCRY_KDF_PBKDF2, GCRY_MD_SHA256, salt.data(),
-                                      salt.size(), iterations, key.size(), key.data()) == 0;
+    const bool made = pbkdf2Sha256(password, salt.data(), salt.size(), iterations, key);
     {
         std::lock_guard lock(cacheMutex);
         inProgress.erase(std::find(inProgress.begin(), inProgress.end(), request));

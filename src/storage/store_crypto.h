@@ -1,6 +1,7 @@
 #pragma once
-// libgcrypt behind the store: key derivation with a per-process key cache, and
-// AES-256-GCM sealing of a file body.
+// libgcrypt behind the storage, and nowhere else: random bytes, the key
+// derivations (the access password's with a per-process key cache, the login
+// password's), HMAC, and AES-256-GCM sealing.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +12,6 @@
 
 namespace vorda::storage::crypto {
 
-
 // Initialises libgcrypt once; false when it cannot be used.
 bool ready();
 
@@ -19,6 +19,14 @@ void randomSalt(std::array<std::uint8_t, format::kSaltSize>& salt);
 void randomNonce(std::array<std::uint8_t, format::kNonceSize>& nonce);
 // Bytes from libgcrypt's strong random generator; false when it cannot be used.
 bool randomBytes(std::uint8_t* out, std::size_t size);
+// A key from the very strong generator, for keys that live long.
+bool randomKey(Key& out);
+
+// PBKDF2-HMAC-SHA256 of password, uncached.
+bool pbkdf2Sha256(std::string_view password, const std::uint8_t* salt, std::size_t saltSize,
+                  std::uint32_t iterations, Key& out);
+// HMAC-SHA256 of message under key into out (kKeySize bytes).
+bool hmacSha256(const Key& key, std::string_view message, std::uint8_t* out);
 
 // The key for password, salt and iteration count. Derived once per process and
 // then served from a small cache. False when derivation fails. Safe to call

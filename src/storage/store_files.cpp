@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "platform/filesystem.h"
 #include "storage/header_records.h"
 #include "storage/store_crypto.h"
 #include "text/gb18030.h"
@@ -30,7 +31,39 @@ bool createStore(const char* fileName, int fieldCount, bool dataExHeader) {
     return built && store->close();
 }
 
+std::string runDirectoryOverride;
+
 }  // namespace
+
+std::string runDirectory() {
+    return runDirectoryOverride.empty() ? platform::programDirectory() : runDirectoryOverride;
+}
+
+void setRunDirectory(const std::string& directory) {
+    // Drops trailing separators, but not a backslash that is the trail byte of a
+    // double-byte character.
+    std::size_t end = 0, pos = 0;
+    while (pos < directory.size()) {
+        const std::size_t len = text::charLength(directory, pos);
+        pos += len;
+        const char c = directory[pos - 1];
+        if (len == 2 || (c != '\\' && c != '/')) end = pos;
+    }
+    if (end == 0 && !directory.empty()) end = 1;  // the root "/" or "\\" itself
+    runDirectoryOverride = directory.substr(0, end);
+}
+
+std::optional<RecordStore> openStore(const std::string& fileName, const DataKey& dataKey) {
+    return tryOpenStore(fileName, dataKey).store;
+}
+
+OpenResult tryOpenStore(const std::string& fileName, const DataKey& dataKey) {
+    OpenResult opened = RecordStore::tryOpen(runDirectory() + "\\" + fileName, accessPassword(), dataKey);
+    // The account goes with the wrapped data key: the name with its
+    // auto-login marker, and the login password's verifier.
+    if (opened.store) opened.store->keepBackups(fileName == kDataFile ? accountFields() : std::vector<std::string>{});
+    return opened;
+}
 
 const std::string& accessPassword() {
     static const std::string password = "kvpLZN&708!tb";

@@ -1,6 +1,7 @@
 #pragma once
-// The two store files of the program, their schema, header record and access
-// password.
+// The two store files of the program: where they are, their schema, header
+// record and access password, and how the program opens them.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,19 @@ inline constexpr const char* kDataExFile = "dataex.edb";
 inline constexpr int kDataFieldCount = 7;
 inline constexpr int kDataExFieldCount = 6;
 inline constexpr int kStoreFieldLength = 100;
+
+// The directory holding the program file, without a trailing separator.
+std::string runDirectory();
+// Tests run the program's storage in a directory of their own; empty restores
+// the program's directory.
+void setRunDirectory(const std::string& directory);
+
+// RecordStore::open on runDirectory + "\" + fileName with the access password
+// and the data key, keeping backups; without a key (a DataKey()), a store
+// with sealed entries shows its header record only.
+std::optional<RecordStore> openStore(const std::string& fileName, const DataKey& dataKey);
+// The same, telling why the file did not open.
+OpenResult tryOpenStore(const std::string& fileName, const DataKey& dataKey);
 
 // The password every open of either file gives.
 const std::string& accessPassword();

@@ -311,12 +311,12 @@ bool splitSealedPayload(char* data, std::size_t size, SealedParts& out) {
     if (!out.plain || !r.u8(slotCount) || slotCount > kMaxKeySlots) return false;
     out.slots.clear();
     for (std::uint8_t i = 0; i < slotCount; ++i) {
-        KeySlot slot;
+        StoredSlot slot;
         std::uint16_t length = 0;
         if (!r.u8(slot.kind) || !r.u16(length)) return false;
         const char* bytes = r.take(length);
         if (!bytes) return false;
-        for (const KeySlot& s : out.slots)
+        for (const StoredSlot& s : out.slots)
             if (s.kind == slot.kind) return false;
         slot.bytes.assign(bytes, length);
         out.slots.push_back(std::move(slot));
@@ -327,15 +327,15 @@ bool splitSealedPayload(char* data, std::size_t size, SealedParts& out) {
     return true;
 }
 
-std::size_t slotsSize(const std::vector<KeySlot>& slots) {
+std::size_t slotsSize(const std::vector<StoredSlot>& slots) {
     std::size_t n = 1;
-    for (const KeySlot& s : slots) n += 3 + s.bytes.size();
+    for (const StoredSlot& s : slots) n += 3 + s.bytes.size();
     return n;
 }
 
-void writeSlots(const std::vector<KeySlot>& slots, char* p) {
+void writeSlots(const std::vector<StoredSlot>& slots, char* p) {
     *p++ = static_cast<char>(slots.size());
-    for (const KeySlot& s : slots) {
+    for (const StoredSlot& s : slots) {
         *p++ = static_cast<char>(s.kind);
         putU16(p, static_cast<std::uint16_t>(s.bytes.size()));
         p += 2;

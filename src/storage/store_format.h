@@ -36,7 +36,7 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/record_store.h"
+#include "storage/schema.h"
 
 namespace vorda::storage::format {
 
@@ -121,23 +121,18 @@ void writePayload(const StoreContent& content, char* out, std::size_t recordEnd 
 std::size_t recordsSize(const StoreContent& content, std::size_t first);
 void writeRecords(const StoreContent& content, std::size_t first, char* out);
 
-struct KeySlot {
-    std::uint8_t kind = 0;
-    std::string bytes;
-};
-
 // A sealed-entries payload cut into its parts, pointing into the payload.
 struct SealedParts {
     char* plain = nullptr;
     std::size_t plainSize = 0;
-    std::vector<KeySlot> slots;
+    std::vector<StoredSlot> slots;
     char* entries = nullptr;  // nonce, sealed records, tag
     std::size_t entriesSize = 0;
 };
 bool splitSealedPayload(char* data, std::size_t size, SealedParts& out);
 // The bytes in front of the plain payload and between it and the entries.
-std::size_t slotsSize(const std::vector<KeySlot>& slots);
-void writeSlots(const std::vector<KeySlot>& slots, char* out);
+std::size_t slotsSize(const std::vector<StoredSlot>& slots);
+void writeSlots(const std::vector<StoredSlot>& slots, char* out);
 void putU32(char* p, std::uint32_t v);
 
 }  // namespace vorda::storage::format

@@ -7,7 +7,7 @@
 #include "text/gb18030.h"
 #include "runner.h"
 #include "storage/record_store.h"
-#include "storage/backups.h"
+#include "storage/program_backups.h"
 #include "storage/store_files.h"
 
 namespace vorda::sim {

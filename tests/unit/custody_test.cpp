@@ -9,7 +9,7 @@
 
 #include "libraries/library.h"
 #include "signin/login_window.h"
-#include "storage/backups.h"
+#include "storage/program_backups.h"
 #include "storage/header_records.h"
 #include "storage/login_verifier.h"
 #include "storage/record_store.h"

@@ -4,7 +4,7 @@
 
 #include "platform/filesystem.h"
 #include "signin/login_window.h"
-#include "storage/backups.h"
+#include "storage/program_backups.h"
 #include "storage/store_files.h"
 #include "support/main_window_fixture.h"
 #include "text/gb18030.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "platform/filesystem.h"
-#include "storage/backups.h"
+#include "storage/program_backups.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
 #include "support/faulty_filesystem.h"

@@ -8,7 +8,7 @@
 
 #include "platform/filesystem.h"
 #include "storage/login_verifier.h"
-#include "storage/record_store.h"
+#include "storage/store_files.h"
 #include "storage/store_tuning.h"
 #include "text/gb18030.h"
 

@@ -1,0 +1,23 @@
+#pragma once
+// Which store files this process has open, and the lock that keeps other
+// processes out while one is: a file is open at most once anywhere.
+#include <memory>
+#include <string>
+
+#include "platform/filesystem.h"
+
+namespace vorda::storage {
+
+// Windows paths ignore letter case and take either separator: the same file
+// by any spelling gives the same key.
+std::string pathKey(const std::string& path);
+bool openHere(const std::string& pathKey);
+void noteOpen(const std::string& pathKey);
+void noteClosed(const std::string& pathKey);
+
+// The lock beside the store at path (path + ".lock"). Another process may
+// hold it for the length of one handler: waits a little (lockWait) before
+// giving up with nullptr.
+std::unique_ptr<platform::FileLock> lockStore(const std::string& path);
+
+}  // namespace vorda::storage
