@@ -4,8 +4,9 @@
 //   BM_StoreRewrite/N/B  open, rewrite every field of every record, close (commit);
 //                      B = 1 keeps the replaced file as a backup, as the program does
 //   BM_FloorRead/N     read a file as large as that store file
-//   BM_FloorReadDecrypt/N  read the store file and decrypt it: the floor of any
-//                      store sealed as a whole
+//   BM_FloorReadDecrypt/N  read the store file and take every byte of it once
+//                      through AES-256-GCM: the floor of any store that
+//                      encrypts each byte
 //   BM_FloorRewrite/N  write and flush that many bytes to a temp file, rename it
 //                      over the file
 //   BM_StoreOpenFirst  open and close a small store with the key cache cleared:
@@ -169,7 +170,9 @@ void BM_FloorRead(benchmark::State& state) {
     state.counters["file_bytes"] = static_cast<double>(bytes.size());
 }
 
-// The floor of any store sealed as a whole: read the file and decrypt it.
+// The floor of any store that encrypts each byte: read the file and take
+// every byte after its header once through AES-256-GCM (encryption costs what
+// decryption does, and needs no tag that matches).
 void BM_FloorReadDecrypt(benchmark::State& state) {
     const std::string path = directory().file(storeWith(static_cast<int>(state.range(0))));
     std::string bytes;
@@ -180,12 +183,13 @@ void BM_FloorReadDecrypt(benchmark::State& state) {
         if (!header ||
             !storage::crypto::deriveKey(storage::accessPassword(), header->salt, header->iterations, key))
             state.SkipWithError("bad header");
-        char* body = bytes.data() + storage::format::kHeaderSize;
-        const std::size_t size = bytes.size() - storage::format::kHeaderSize - storage::format::kTagSize;
-        if (!storage::crypto::unseal(key, header->nonce,
-                                     std::string_view(bytes.data(), storage::format::kHeaderSize), body, size,
-                                     reinterpret_cast<const std::uint8_t*>(body + size)))
-            state.SkipWithError("decrypt failed");
+        char* body = bytes.data() + header->size();
+        const std::size_t size = bytes.size() - header->size();
+        std::array<std::uint8_t, storage::format::kTagSize> tag;
+        if (!storage::crypto::seal(key, header->nonce, std::string_view(bytes.data(), header->size()), body, size,
+                                   tag.data()))
+            state.SkipWithError("encryption failed");
+        benchmark::DoNotOptimize(tag.data());
     }
     state.counters["file_bytes"] = static_cast<double>(bytes.size());
 }

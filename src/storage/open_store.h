@@ -102,6 +102,7 @@ struct RecordStore::Open {
     // into fileBytes).
     DataKey dataKey;
     bool sealedOnDisk = false;
+    std::uint16_t layout = format::kLayoutWhole;  // of the file as read
     std::string_view sealedEntries;
     std::vector<StoredSlot> slots;
     bool slotsChanged = false;

@@ -181,6 +181,16 @@ bool RecordStore::entriesSealed() const {
     return open_ && open_->sealedOnDisk;
 }
 
+bool RecordStore::olderLayout() const {
+    return open_ && open_->sealedOnDisk && open_->layout < layoutForCommits();
+}
+
+bool RecordStore::upgradeLayout() {
+    if (!olderLayout()) return false;
+    open_->dirty = true;
+    return true;
+}
+
 bool RecordStore::sealEntries(const DataKey& key) {
     if (!open_ || !key.present()) return false;
     if (open_->dataKey.present() ? open_->dataKey.raw() != key.raw() : open_->sealedOnDisk) return false;

@@ -90,6 +90,12 @@ public:
     // Seals the entries under key from the next commit on. Fails when the
     // entries are sealed already under a key the store was not opened with.
     bool sealEntries(const DataKey& key);
+    // Whether the file as opened keeps its sealed entries in an earlier layout
+    // than commits write (store_format.h).
+    bool olderLayout() const;
+    // Commits the file in today's layout at close, even with nothing else
+    // changed; false when it is in today's layout already.
+    bool upgradeLayout();
     // A slot's bytes; empty when the store has no such slot.
     std::string keySlot(KeySlot slot) const;
     // Empty bytes remove the slot. Only a store whose entries are or will be

@@ -24,39 +24,82 @@ bool replaceSoon(platform::FileSystem& fs, const std::string& from, const std::s
     }
 }
 
-// The payload of a store with sealed entries: the header record in the
-// clear, the key slots, the entries sealed under the data key.
-bool writeSealedPayload(const Commit& c, char* body) {
-    static const std::vector<StoredSlot> noSlots;
-    const auto& slots = c.slots ? *c.slots : noSlots;
-    const std::size_t plainSize = format::payloadSize(c.content, 1);
-    format::putU32(body, static_cast<std::uint32_t>(plainSize));
-    char* plain = body + 4;
-    format::writePayload(c.content, plain, 1);
-    char* entries = plain + plainSize;
-    format::writeSlots(slots, entries);
-    entries += format::slotsSize(slots);
+// The sealed entries, written at out: nonce, records 2..N sealed under the
+// data key, tag; or, without the key, the sealed entries as read.
+bool writeEntries(const Commit& c, const char* plain, char* out) {
     if (!c.dataKey || !c.dataKey->present()) {
-        std::memcpy(entries, c.sealedEntries.data(), c.sealedEntries.size());
+        std::memcpy(out, c.sealedEntries.data(), c.sealedEntries.size());
         return true;
     }
     std::array<std::uint8_t, format::kNonceSize> nonce;
     crypto::randomNonce(nonce);
-    std::memcpy(entries, nonce.data(), nonce.size());
-    char* records = entries + nonce.size();
+    std::memcpy(out, nonce.data(), nonce.size());
+    char* records = out + nonce.size();
     const std::size_t recordsSize = format::recordsSize(c.content, 1);
     format::writeRecords(c.content, 1, records);
     return crypto::seal(c.dataKey->bytes(), nonce, fieldBytes(plain, c.content), records, recordsSize,
                         reinterpret_cast<std::uint8_t*>(records + recordsSize));
 }
 
-std::size_t bodySizeOf(const Commit& c) {
-    if (!c.sealsEntries()) return format::payloadSize(c.content);
+std::size_t entriesSizeOf(const Commit& c) {
+    return c.dataKey && c.dataKey->present()
+               ? format::kNonceSize + format::recordsSize(c.content, 1) + format::kTagSize
+               : c.sealedEntries.size();
+}
+
+const std::vector<StoredSlot>& slotsOf(const Commit& c) {
     static const std::vector<StoredSlot> noSlots;
-    const std::size_t entries = c.dataKey && c.dataKey->present()
-                                    ? format::kNonceSize + format::recordsSize(c.content, 1) + format::kTagSize
-                                    : c.sealedEntries.size();
-    return 4 + format::payloadSize(c.content, 1) + format::slotsSize(c.slots ? *c.slots : noSlots) + entries;
+    return c.slots ? *c.slots : noSlots;
+}
+
+// The body of a store with sealed entries up to its last part: the header
+// record in the clear and the key slots. Where the last part goes.
+char* writeSealedFront(const Commit& c, char* body) {
+    const std::size_t plainSize = format::payloadSize(c.content, 1);
+    format::putU32(body, static_cast<std::uint32_t>(plainSize));
+    format::writePayload(c.content, body + 4, 1);
+    char* slots = body + 4 + plainSize;
+    format::writeSlots(slotsOf(c), slots);
+    return slots + format::slotsSize(slotsOf(c));
+}
+
+// The entries' check at out: their tag, and a GMAC of them under the access
+// password's key, so that a reader without the data key finds damage too.
+bool writeEntriesCheck(const crypto::Key& accessKey, std::string_view entries, char* out) {
+    std::memcpy(out, entries.data() + entries.size() - format::kTagSize, format::kTagSize);
+    std::array<std::uint8_t, format::kNonceSize> nonce;
+    crypto::randomNonce(nonce);
+    std::memcpy(out + format::kTagSize, nonce.data(), nonce.size());
+    return crypto::authenticate(accessKey, nonce, entries,
+                                reinterpret_cast<std::uint8_t*>(out + format::kTagSize + format::kNonceSize));
+}
+
+// The whole file in bytes, sealed under key.
+bool writeFile(const Commit& c, const crypto::Key& key, format::FileHeader& header, std::string& bytes) {
+    const bool apart = header.layout == format::kLayoutEntriesApart;
+    const std::size_t entries = header.sealedEntries ? entriesSizeOf(c) : 0;
+    const std::size_t front = header.sealedEntries
+                                  ? 4 + format::payloadSize(c.content, 1) + format::slotsSize(slotsOf(c))
+                                  : format::payloadSize(c.content);
+    const std::size_t bodySize = front + (apart ? format::kEntriesCheckSize : entries);
+    if (apart && entries > UINT32_MAX) return false;
+    if (apart) header.entriesSize = static_cast<std::uint32_t>(entries);
+    bytes.resize(header.size() + bodySize + format::kTagSize + (apart ? entries : 0));
+    format::writeHeader(header, bytes.data());
+    char* body = bytes.data() + header.size();
+    bool sealed = true;
+    if (!header.sealedEntries) {
+        format::writePayload(c.content, body);
+    } else if (!apart) {
+        sealed = writeEntries(c, body + 4, writeSealedFront(c, body));
+    } else {
+        char* check = writeSealedFront(c, body);
+        char* sealedEntries = body + bodySize + format::kTagSize;
+        sealed = writeEntries(c, body + 4, sealedEntries) &&
+                 writeEntriesCheck(key, std::string_view(sealedEntries, entries), check);
+    }
+    return sealed && crypto::seal(key, header.nonce, std::string_view(bytes.data(), header.size()), body, bodySize,
+                                  reinterpret_cast<std::uint8_t*>(body + bodySize));
 }
 
 }  // namespace
@@ -67,22 +110,13 @@ bool commitFile(const std::string& path, const Commit& c) {
     format::FileHeader header;
     header.isProtected = !c.password.empty();
     header.sealedEntries = c.sealsEntries();
+    header.layout = header.sealedEntries ? layoutForCommits() : format::kLayoutWhole;
     header.iterations = c.iterations;
     header.salt = c.salt;
     crypto::randomNonce(header.nonce);
 
-    const std::size_t bodySize = bodySizeOf(c);
     std::string bytes = spareBuffers().takeBytes();
-    bytes.resize(format::kHeaderSize + bodySize + format::kTagSize);
-    format::writeHeader(header, bytes.data());
-    char* body = bytes.data() + format::kHeaderSize;
-    bool sealed = true;
-    if (header.sealedEntries)
-        sealed = writeSealedPayload(c, body);
-    else
-        format::writePayload(c.content, body);
-    sealed = sealed && crypto::seal(key, header.nonce, std::string_view(bytes.data(), format::kHeaderSize), body,
-                                    bodySize, reinterpret_cast<std::uint8_t*>(body + bodySize));
+    const bool sealed = writeFile(c, key, header, bytes);
     crypto::wipe(key.data(), key.size());
     if (!sealed) {
         crypto::wipe(bytes.data(), bytes.size());
@@ -106,6 +140,5 @@ bool commitFile(const std::string& path, const Commit& c) {
     if (c.keepBackup) pruneBackups(path);
     return true;
 }
-
 
 }  // namespace vorda::storage

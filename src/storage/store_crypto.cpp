@@ -199,6 +199,20 @@ bool unseal(const Key& key, const std::array<std::uint8_t, format::kNonceSize>& 
     return ok;
 }
 
+bool authenticate(const Key& key, const std::array<std::uint8_t, format::kNonceSize>& nonce, std::string_view data,
+                  std::uint8_t* tag) {
+    if (!ready()) return false;
+    Cipher c(key, nonce, data);
+    return c.ok() && gcry_cipher_gettag(c.handle(), tag, format::kTagSize) == 0;
+}
+
+bool authentic(const Key& key, const std::array<std::uint8_t, format::kNonceSize>& nonce, std::string_view data,
+               const std::uint8_t* tag) {
+    if (!ready()) return false;
+    Cipher c(key, nonce, data);
+    return c.ok() && gcry_cipher_checktag(c.handle(), tag, format::kTagSize) == 0;
+}
+
 bool decryptUnchecked(const Key& key, const std::array<std::uint8_t, format::kNonceSize>& nonce, char* bytes,
                       std::size_t size) {
     if (!ready()) return false;

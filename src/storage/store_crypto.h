@@ -47,6 +47,13 @@ bool seal(const Key& key, const std::array<std::uint8_t, format::kNonceSize>& no
 bool unseal(const Key& key, const std::array<std::uint8_t, format::kNonceSize>& nonce,
             std::string_view associated, char* body, std::size_t size, const std::uint8_t* tag);
 
+// A GMAC of data: AES-256-GCM authenticating only. Writes kTagSize bytes.
+bool authenticate(const Key& key, const std::array<std::uint8_t, format::kNonceSize>& nonce, std::string_view data,
+                  std::uint8_t* tag);
+// Whether tag is data's GMAC, compared in constant time.
+bool authentic(const Key& key, const std::array<std::uint8_t, format::kNonceSize>& nonce, std::string_view data,
+               const std::uint8_t* tag);
+
 // Decrypts bytes in place, the first bytes of a body, without checking any
 // tag: only to tell a wrong key (noise) from a damaged file (a payload that
 // still starts as one) once the tag has failed.

@@ -84,28 +84,38 @@ std::optional<FileHeader> parseHeader(std::string_view file) {
     if (file.size() < kHeaderSize + kTagSize) return std::nullopt;
     const char* p = file.data();
     if (std::memcmp(p, kMagic, sizeof kMagic) != 0) return std::nullopt;
-    if (getU16(p + 8) != kVersion) return std::nullopt;
+    const std::uint16_t layout = getU16(p + 8);
+    if (layout != kLayoutWhole && layout != kLayoutEntriesApart) return std::nullopt;
     if (static_cast<std::uint8_t>(p[10]) != kKdfPbkdf2Sha256) return std::nullopt;
     const auto flags = static_cast<std::uint8_t>(p[11]);
     if ((flags & ~(kFlagProtected | kFlagSealedEntries)) != 0) return std::nullopt;
     FileHeader h;
+    h.layout = layout;
     h.isProtected = (flags & kFlagProtected) != 0;
     h.sealedEntries = (flags & kFlagSealedEntries) != 0;
     h.iterations = getU32(p + 12);
     if (h.iterations == 0 || h.iterations > kMaxIterations) return std::nullopt;
     std::memcpy(h.salt.data(), p + 16, kSaltSize);
     std::memcpy(h.nonce.data(), p + 32, kNonceSize);
+    if (layout == kLayoutEntriesApart) {
+        if (!h.sealedEntries || file.size() < kHeaderSizeApart + kTagSize) return std::nullopt;
+        h.entriesSize = getU32(p + 44);
+        if (h.entriesSize < kNonceSize + 4 + kTagSize ||
+            file.size() - kHeaderSizeApart - kTagSize < h.entriesSize)
+            return std::nullopt;
+    }
     return h;
 }
 
 void writeHeader(const FileHeader& h, char* out) {
     std::memcpy(out, kMagic, sizeof kMagic);
-    putU16(out + 8, kVersion);
+    putU16(out + 8, h.layout);
     out[10] = static_cast<char>(kKdfPbkdf2Sha256);
     out[11] = static_cast<char>((h.isProtected ? kFlagProtected : 0) | (h.sealedEntries ? kFlagSealedEntries : 0));
     putU32(out + 12, h.iterations);
     std::memcpy(out + 16, h.salt.data(), kSaltSize);
     std::memcpy(out + 32, h.nonce.data(), kNonceSize);
+    if (h.layout == kLayoutEntriesApart) putU32(out + 44, h.entriesSize);
 }
 
 bool validFieldName(std::string_view name) {
@@ -301,7 +311,7 @@ void writePayload(const StoreContent& c, char* out, std::size_t recordEnd) {
     writeRecords(c, 0, std::min(recordEnd, c.recordCount()), p);
 }
 
-bool splitSealedPayload(char* data, std::size_t size, SealedParts& out) {
+bool splitSealedPayload(char* data, std::size_t size, std::uint16_t layout, SealedParts& out) {
     Reader r(data, size);
     std::uint32_t plainSize = 0;
     if (!r.u32(plainSize)) return false;
@@ -321,7 +331,8 @@ bool splitSealedPayload(char* data, std::size_t size, SealedParts& out) {
         slot.bytes.assign(bytes, length);
         out.slots.push_back(std::move(slot));
     }
-    if (r.left() < kNonceSize + 4 + kTagSize) return false;
+    if (layout == kLayoutEntriesApart ? r.left() != kEntriesCheckSize : r.left() < kNonceSize + 4 + kTagSize)
+        return false;
     out.entriesSize = r.left();
     out.entries = r.take(out.entriesSize);
     return true;

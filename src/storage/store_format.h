@@ -3,16 +3,19 @@
 //
 //   offset  size  header (plain; authenticated as associated data)
 //        0     8  magic "VRDSTOR\x1A"
-//        8     2  format version (1)
+//        8     2  layout: 1, or 2 for a store with sealed entries
 //       10     1  key derivation: 1 = PBKDF2-HMAC-SHA256
 //       11     1  flags: bit 0 = protected by a password, bit 1 = entries sealed
 //       12     4  KDF iterations
 //       16    16  salt
 //       32    12  nonce
-//       44     n  payload, AES-256-GCM ciphertext
-//     44+n    16  GCM tag
+//       44     4  layout 2 only: E, the size of the sealed entries
+//        h     n  body, AES-256-GCM ciphertext under the access password's key
+//      h+n    16  GCM tag
+//   layout 2 only:
+//   h+n+16     E  the sealed entries
 //
-// Payload (plain text after decryption), integers little-endian:
+// Body (plain text after decryption), integers little-endian:
 //   u16 field count F, then per field: u8 name length, name, u8 kind, u16 max length
 //   u32 record count R
 //   R bytes of record flags (bit 0 = marked deleted)
@@ -21,13 +24,20 @@
 // Lengths sit apart from the texts so one scan of the text area shows that no
 // text holds a zero byte.
 //
-// With entries sealed, the payload is instead
-//   u32 P, then P bytes: the payload above holding the header record only
+// With entries sealed, the body is instead
+//   u32 P, then P bytes: the body above holding the header record only
 //   u8 key slot count, then per slot: u8 kind, u16 size, the bytes
-//   the entries: 12-byte nonce, records 2..N sealed under the data key
-//   (AES-256-GCM, the field definitions' bytes as associated data), 16-byte tag
-// where records 2..N are the record part above: u32 count, flags, lengths, texts.
-// Everything but the entries reads with the access password alone.
+//   layout 1: the sealed entries
+//   layout 2: the entries' check: their 16-byte tag, a 12-byte nonce, and a
+//             16-byte GMAC of all E bytes of them under the access password's key
+// and the sealed entries are a 12-byte nonce, records 2..N sealed under the
+// data key (AES-256-GCM, the field definitions' bytes as associated data),
+// and the 16-byte tag, where records 2..N are the record part above: u32
+// count, flags, lengths, texts.
+// Everything but the entries reads with the access password alone. Layout 2
+// encrypts each byte once: the entries lie outside the access password's
+// seal, which vouches for them by the check (for a reader without the data
+// key) and by their tag (for one with it, whose decryption checks them).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -41,15 +51,21 @@
 namespace vorda::storage::format {
 
 inline constexpr char kMagic[8] = {'V', 'R', 'D', 'S', 'T', 'O', 'R', '\x1A'};
-inline constexpr std::uint16_t kVersion = 1;
+// Layout 1 seals the whole body once more, entries included; stores without
+// sealed entries keep it.
+inline constexpr std::uint16_t kLayoutWhole = 1;
+inline constexpr std::uint16_t kLayoutEntriesApart = 2;
 inline constexpr std::uint8_t kKdfPbkdf2Sha256 = 1;
 inline constexpr std::uint8_t kFlagProtected = 0x01;
 inline constexpr std::uint8_t kFlagSealedEntries = 0x02;
 inline constexpr std::size_t kMaxKeySlots = 16;
 inline constexpr std::size_t kSaltSize = 16;
 inline constexpr std::size_t kNonceSize = 12;
-inline constexpr std::size_t kHeaderSize = 44;
+inline constexpr std::size_t kHeaderSize = 44;  // layout 1
+inline constexpr std::size_t kHeaderSizeApart = 48;  // layout 2
 inline constexpr std::size_t kTagSize = 16;
+// The entries' check in a layout 2 body: their tag, a nonce and a GMAC.
+inline constexpr std::size_t kEntriesCheckSize = kTagSize + kNonceSize + kTagSize;
 // A hostile header must not stall open in the KDF for minutes.
 inline constexpr std::uint32_t kMaxIterations = 4'000'000;
 
@@ -58,17 +74,22 @@ inline constexpr std::size_t kMaxNameBytes = 16;
 inline constexpr int kMaxTextLength = 1024;
 
 struct FileHeader {
+    std::uint16_t layout = kLayoutWhole;
     bool isProtected = false;
     bool sealedEntries = false;
     std::uint32_t iterations = 0;
     std::array<std::uint8_t, kSaltSize> salt{};
     std::array<std::uint8_t, kNonceSize> nonce{};
+    std::uint32_t entriesSize = 0;  // layout 2
+
+    std::size_t size() const { return layout == kLayoutEntriesApart ? kHeaderSizeApart : kHeaderSize; }
 };
 
-// Checks magic, version, KDF, flags, iteration bounds and that the file is long
-// enough to hold a tag. Says nothing about the payload.
+// Checks magic, layout, KDF, flags, iteration bounds and that the file is
+// long enough to hold a tag and, in layout 2, its entries. Says nothing about
+// the body.
 std::optional<FileHeader> parseHeader(std::string_view file);
-void writeHeader(const FileHeader& header, char* out);  // kHeaderSize bytes
+void writeHeader(const FileHeader& header, char* out);  // header.size() bytes
 
 // A text of one field of one record, inside a buffer the store owns (the
 // decrypted file or the store's own text arena). Never shared between cells, so
@@ -121,15 +142,16 @@ void writePayload(const StoreContent& content, char* out, std::size_t recordEnd 
 std::size_t recordsSize(const StoreContent& content, std::size_t first);
 void writeRecords(const StoreContent& content, std::size_t first, char* out);
 
-// A sealed-entries payload cut into its parts, pointing into the payload.
+// A sealed-entries body cut into its parts, pointing into the body.
 struct SealedParts {
     char* plain = nullptr;
     std::size_t plainSize = 0;
     std::vector<StoredSlot> slots;
-    char* entries = nullptr;  // nonce, sealed records, tag
+    // Layout 1: nonce, sealed records, tag. Layout 2: the entries' check.
+    char* entries = nullptr;
     std::size_t entriesSize = 0;
 };
-bool splitSealedPayload(char* data, std::size_t size, SealedParts& out);
+bool splitSealedPayload(char* data, std::size_t size, std::uint16_t layout, SealedParts& out);
 // The bytes in front of the plain payload and between it and the entries.
 std::size_t slotsSize(const std::vector<StoredSlot>& slots);
 void writeSlots(const std::vector<StoredSlot>& slots, char* out);

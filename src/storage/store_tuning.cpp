@@ -9,6 +9,7 @@ namespace vorda::storage {
 namespace {
 
 int newFileIterations = kDefaultKdfIterations;
+std::uint16_t layoutNow = format::kLayoutEntriesApart;
 std::chrono::milliseconds lockWaitNow = kDefaultLockWait;
 std::chrono::milliseconds replaceWaitNow = kDefaultReplaceWait;
 std::uint32_t loginIterationsNow = kDefaultLoginIterations;
@@ -22,6 +23,14 @@ void setKdfIterationsForNewFiles(int iterations) {
 
 int kdfIterationsForNewFiles() {
     return newFileIterations;
+}
+
+void setLayoutForCommits(int layout) {
+    layoutNow = layout == format::kLayoutWhole ? format::kLayoutWhole : format::kLayoutEntriesApart;
+}
+
+std::uint16_t layoutForCommits() {
+    return layoutNow;
 }
 
 void setLockWait(std::chrono::milliseconds wait) {

@@ -14,6 +14,12 @@ inline constexpr int kDefaultKdfIterations = 200'000;
 void setKdfIterationsForNewFiles(int iterations);
 int kdfIterationsForNewFiles();
 
+// The layout commits write a store with sealed entries in (store_format.h).
+// Every layout reads; tests write an older one to stand for files of an
+// earlier version of the program. Values other than 1 restore the default.
+void setLayoutForCommits(int layout);
+std::uint16_t layoutForCommits();
+
 // How long open and create wait for another process to let go of a store.
 inline constexpr std::chrono::milliseconds kDefaultLockWait{1000};
 void setLockWait(std::chrono::milliseconds wait);
