@@ -13,10 +13,13 @@
 //                      the KDF at the program's iteration count, paid once per
 //                      file and process
 //   BM_StoreOpenCached the same open and close with the key cached
+//   BM_LoginCheck      a sign-in's check of the login password (Argon2id at the
+//                      program's cost), its memory beside it
 //
 // N records of 6 fields of about 20 bytes, under the access password with the
 // program's KDF iteration count.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <array>
 #include <chrono>
@@ -48,6 +51,13 @@ std::array<int, kFields> fieldIndexes(const RecordStore& store) {
     std::array<int, kFields> fields{};
     for (int f = 0; f < kFields; ++f) fields[static_cast<std::size_t>(f)] = store.fieldIndex(storage::fieldName(f + 1));
     return fields;
+}
+
+// The process's peak resident set so far.
+double peakResidentMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 class BenchDirectory {
@@ -221,14 +231,21 @@ void BM_StoreOpenCached(benchmark::State& state) {
     }
 }
 
-// What a sign-in derives to check the password, at the program's own cost.
+// What a sign-in derives to check the password, at the program's own cost:
+// its time and memory (peak_rss_MiB is the whole process's peak: the
+// derivation's own when this benchmark runs alone).
 void BM_LoginCheck(benchmark::State& state) {
     storage::setLoginIterations(0);
+    storage::setLoginArgon2Cost({});
     const std::string verifier = storage::makeLoginVerifier("correct horse");
     for (auto _ : state) {
         if (!storage::matchesLogin(verifier, "correct horse")) state.SkipWithError("no match");
     }
-    state.counters["iterations"] = storage::kDefaultLoginIterations;
+    const storage::Argon2Cost cost = storage::loginArgon2Cost();
+    state.counters["memory_MiB"] = cost.memoryKiB / 1024.0;
+    state.counters["passes"] = cost.passes;
+    state.counters["lanes"] = cost.lanes;
+    state.counters["peak_rss_MiB"] = peakResidentMiB();
 }
 
 }  // namespace

@@ -41,12 +41,21 @@ bool storeMarkedName(RecordStore& store, const std::string& marked, const DataKe
     return (!key.present() || keepWindowsCopy(store, key)) && named;
 }
 
-// dataex.edb sealed under key in a commit of its own; quietly, as a later
-// sign-in finishes it and MainWindow reads the older layout meanwhile.
-void sealDataEx(const DataKey& key) {
+// dataex.edb sealed under key, or brought to today's layout, in a commit of
+// its own; quietly, as a later sign-in finishes it and MainWindow reads the
+// older layout meanwhile.
+void bringDataExUpToDate(const DataKey& key) {
     // Opened without the key: a sealed file then only shows that it is one.
     auto store = storage::openStore(storage::kDataExFile, DataKey());
-    if (store && !store->entriesSealed() && store->sealEntries(key)) store->close();
+    if (!store) return;
+    if (store->entriesSealed() ? store->upgradeLayout() : store->sealEntries(key)) store->close();
+}
+
+// data.edb in today's layout, when a sign-in that writes nothing else finds
+// it in an older one.
+void bringDataUpToDate() {
+    auto store = storage::openStore(storage::kDataFile, DataKey());
+    if (store && store->upgradeLayout()) store->close();
 }
 
 // The data key that a sealed backup of data.edb keeps wrapped under this
@@ -143,7 +152,7 @@ Account registerAccount(const std::string& markedName, const std::string& passwo
         account.result = AccountResult::NotSaved;
         return account;
     }
-    sealDataEx(key);
+    bringDataExUpToDate(key);
     account.result = AccountResult::SignedIn;
     account.dataKey = key;
     return account;
@@ -165,16 +174,25 @@ Account signIn(const std::string& userName, const std::string& password, bool au
     const bool sealed = store->entriesSealed();
     DataKey key;
     bool built = true;
+    storage::NewLogin login;
     if (sealed) {
         key = storage::unwrapLoginKey(*store, match);
         if (!key.present()) {
             account.result = AccountResult::Unavailable;
             return account;
         }
+        // A verifier of an older derivation is made anew, and the key wrapped
+        // under it, in the commit that brings the file to today's layout.
+        if (match.outdated) {
+            login = storage::makeLogin(password);
+            header.passwordCheck = login.verifier;
+            built = !login.verifier.empty() && storage::updateDataHeader(*store, header) &&
+                    storage::storeLoginKey(*store, key, login.wrapKey);
+        }
+        store->upgradeLayout();
     } else {
         // Files of the older layout: a data key now, wrapped under the
         // password, and a verifier for a file from before verifiers.
-        storage::NewLogin login;
         const storage::crypto::Key* wrapKey = &match.wrapKey;
         if (!match.hasWrapKey) {
             login = storage::makeLogin(password);
@@ -203,7 +221,7 @@ Account signIn(const std::string& userName, const std::string& password, bool au
         if (sealed) account.dataKey = key;
         return account;
     }
-    sealDataEx(key);
+    bringDataExUpToDate(key);
     account.result = AccountResult::SignedIn;
     account.dataKey = key;
     return account;
@@ -218,8 +236,10 @@ Automatic signInAutomatically(const StoredAccount& account) {
         automatic.dataKey = DataKey::fromBytes(*held);
         storage::crypto::wipe(held->data(), held->size());
         if (!automatic.dataKey.present()) return automatic;
-        // A pair left half sealed by an earlier start is finished now.
-        sealDataEx(automatic.dataKey);
+        // A pair left half sealed or upgraded by an earlier start is
+        // finished now.
+        bringDataUpToDate();
+        bringDataExUpToDate(automatic.dataKey);
         automatic.result = AutomaticSignIn::Ready;
         return automatic;
     }

@@ -57,10 +57,11 @@ Account registerAccount(const std::string& markedName, const std::string& passwo
 // Signs in when the name equals the stored one and the stored verifier takes
 // the password (every byte of it): the data key is unwrapped, the marked name
 // stored, and the Windows user's copy of the key kept or dropped with the
-// marker, in one commit. Files of the older layout are sealed then (data.edb
-// in that commit, dataex.edb in its own; a sign-in finishes what an earlier
-// one left). When only the layout or the verifier could not be written, the
-// sign-in goes ahead on the older layout.
+// marker, in one commit. Files of an older layout are sealed or upgraded then
+// (data.edb in that commit, dataex.edb in its own; a sign-in finishes what an
+// earlier one left), and a verifier of an older derivation is made anew with
+// the key wrapped under it, in data.edb's commit. When only the layout or the
+// verifier could not be written, the sign-in goes ahead on the older one.
 Account signIn(const std::string& userName, const std::string& password, bool autoLogin);
 
 enum class AutomaticSignIn {

@@ -1,12 +1,13 @@
 #pragma once
 // What data.edb keeps of the login password: a verifier, never the password.
 //
-//   $pbkdf2-sha256$<iterations>$<salt>$<check>
+//   $argon2id$m=<KiB>,t=<passes>,p=<lanes>$<salt>$<check>
+//   $pbkdf2-sha256$<iterations>$<salt>$<check>   (made before Argon2id; still read)
 //
-// salt: 16 random bytes, check: HMAC-SHA256 under the PBKDF2-HMAC-SHA256 key
-// of the password, both in unpadded base64; at most 90 bytes in all. Files
-// written before verifiers hold the password itself, as typed and cut to the
-// field's 100 bytes.
+// salt: 16 random bytes, check: HMAC-SHA256 under the key derived from the
+// password (Argon2id, or PBKDF2-HMAC-SHA256), both in unpadded base64; at
+// most 95 bytes in all. Files written before verifiers hold the password
+// itself, as typed and cut to the field's 100 bytes.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +40,9 @@ struct LoginMatch {
     bool matches = false;
     // Only from a verifier: a password stored as typed wraps nothing.
     bool hasWrapKey = false;
+    // A match whose verifier is weaker than today's (an older derivation or
+    // cost): its owner's sign-in makes a new one.
+    bool outdated = false;
     crypto::Key wrapKey{};
     ~LoginMatch();
 };

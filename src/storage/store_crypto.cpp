@@ -113,6 +113,20 @@ bool pbkdf2Sha256(std::string_view password, const std::uint8_t* salt, std::size
                            out.size(), out.data()) == 0;
 }
 
+bool argon2id(std::string_view password, const std::uint8_t* salt, std::size_t saltSize, std::uint32_t memoryKiB,
+              std::uint32_t passes, std::uint32_t lanes, Key& out) {
+    if (!ready()) return false;
+    const unsigned long params[4] = {out.size(), passes, memoryKiB, lanes};
+    const char* pass = password.data() ? password.data() : "";
+    gcry_kdf_hd_t kdf = nullptr;
+    if (gcry_kdf_open(&kdf, GCRY_KDF_ARGON2, GCRY_KDF_ARGON2ID, params, 4, pass, password.size(), salt, saltSize,
+                      nullptr, 0, nullptr, 0) != 0)
+        return false;
+    const bool ok = gcry_kdf_compute(kdf, nullptr) == 0 && gcry_kdf_final(kdf, out.size(), out.data()) == 0;
+    gcry_kdf_close(kdf);
+    return ok;
+}
+
 bool hmacSha256(const Key& key, std::string_view message, std::uint8_t* out) {
     if (!ready()) return false;
     gcry_md_hd_t mac = nullptr;

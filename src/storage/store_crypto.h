@@ -25,6 +25,9 @@ bool randomKey(Key& out);
 // PBKDF2-HMAC-SHA256 of password, uncached.
 bool pbkdf2Sha256(std::string_view password, const std::uint8_t* salt, std::size_t saltSize,
                   std::uint32_t iterations, Key& out);
+// Argon2id of password, uncached.
+bool argon2id(std::string_view password, const std::uint8_t* salt, std::size_t saltSize, std::uint32_t memoryKiB,
+              std::uint32_t passes, std::uint32_t lanes, Key& out);
 // HMAC-SHA256 of message under key into out (kKeySize bytes).
 bool hmacSha256(const Key& key, std::string_view message, std::uint8_t* out);
 

@@ -13,6 +13,8 @@ std::uint16_t layoutNow = format::kLayoutEntriesApart;
 std::chrono::milliseconds lockWaitNow = kDefaultLockWait;
 std::chrono::milliseconds replaceWaitNow = kDefaultReplaceWait;
 std::uint32_t loginIterationsNow = kDefaultLoginIterations;
+LoginDerivation loginDerivationNow = LoginDerivation::Argon2id;
+Argon2Cost argon2CostNow = kDefaultArgon2Cost;
 
 }  // namespace
 
@@ -57,6 +59,29 @@ void setLoginIterations(int iterations) {
 
 std::uint32_t loginIterations() {
     return loginIterationsNow;
+}
+
+void setLoginDerivation(LoginDerivation derivation) {
+    loginDerivationNow = derivation;
+}
+
+LoginDerivation loginDerivation() {
+    return loginDerivationNow;
+}
+
+void setLoginArgon2Cost(Argon2Cost cost) {
+    if (cost.memoryKiB == 0) {
+        argon2CostNow = kDefaultArgon2Cost;
+        return;
+    }
+    cost.lanes = std::clamp<std::uint32_t>(cost.lanes, 1, kMaxArgon2Cost.lanes);
+    cost.passes = std::clamp<std::uint32_t>(cost.passes, 1, kMaxArgon2Cost.passes);
+    cost.memoryKiB = std::clamp<std::uint32_t>(cost.memoryKiB, 8 * cost.lanes, kMaxArgon2Cost.memoryKiB);
+    argon2CostNow = cost;
+}
+
+Argon2Cost loginArgon2Cost() {
+    return argon2CostNow;
 }
 
 }  // namespace vorda::storage

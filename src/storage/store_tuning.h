@@ -31,8 +31,29 @@ inline constexpr std::chrono::milliseconds kDefaultReplaceWait{2000};
 void setReplaceWait(std::chrono::milliseconds wait);
 std::chrono::milliseconds replaceWait();
 
-// PBKDF2-SHA256 iterations of new login verifiers. Tests make cheap
-// verifiers; values below 1 restore the default.
+// How new login verifiers derive their key from the password
+// (login_verifier.h). Every kind is read; tests make the older kind to stand
+// for files of an earlier version of the program.
+enum class LoginDerivation : std::uint8_t { Pbkdf2Sha256, Argon2id };
+void setLoginDerivation(LoginDerivation derivation);
+LoginDerivation loginDerivation();
+
+// Argon2id's cost for new verifiers: memory in KiB, passes, lanes. Tests make
+// cheap verifiers; a memory of 0 restores the default.
+struct Argon2Cost {
+    std::uint32_t memoryKiB = 0;
+    std::uint32_t passes = 0;
+    std::uint32_t lanes = 0;
+    bool operator==(const Argon2Cost&) const = default;
+};
+inline constexpr Argon2Cost kDefaultArgon2Cost{64 * 1024, 3, 1};
+// A hostile file must not make a sign-in take minutes or gigabytes.
+inline constexpr Argon2Cost kMaxArgon2Cost{256 * 1024, 16, 4};
+void setLoginArgon2Cost(Argon2Cost cost);
+Argon2Cost loginArgon2Cost();
+
+// PBKDF2-SHA256 iterations of new verifiers of that kind. Values below 1
+// restore the default.
 inline constexpr std::uint32_t kDefaultLoginIterations = 600'000;
 // A hostile file must not stall sign-in for minutes.
 inline constexpr std::uint32_t kMaxLoginIterations = 20'000'000;

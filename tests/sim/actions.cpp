@@ -66,6 +66,7 @@ void Runner::perform(const Step& s) {
         case Act::Days: return w_.tick(86400 * (1 + s.a % 3));
         case Act::SecondProgram: return secondProgram(s);
         case Act::Away: return w_.ui().lockSession();
+        case Act::Version: return switchVersion();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "storage/record_store.h"
 #include "storage/program_backups.h"
 #include "storage/store_files.h"
+#include "storage/store_tuning.h"
 
 namespace vorda::sim {
 
@@ -86,6 +87,16 @@ void Runner::copyBackByHand(const Step& s) {
 // Another copy of the program, started on the same folder while this one
 // runs, saves what its user does: this one's lists are then out of date, and
 // its next save must not undo that.
+void Runner::switchVersion() {
+    // Only onto an empty folder: the version before cannot read what today's writes.
+    if (!w_.earlierVersion && !w_.disk().paths().empty()) return;
+    w_.earlierVersion = !w_.earlierVersion;
+    ++(w_.earlierVersion ? stats_.earlierVersions : stats_.updates);
+    storage::setLayoutForCommits(w_.earlierVersion ? 1 : 0);
+    storage::setLoginDerivation(w_.earlierVersion ? storage::LoginDerivation::Pbkdf2Sha256
+                                                  : storage::LoginDerivation::Argon2id);
+}
+
 void Runner::secondProgram(const Step& s) {
     ui::MemoryBackend& ui = w_.startSecond();
     // Its start may take a restore this one's user declined.

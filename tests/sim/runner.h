@@ -20,10 +20,14 @@ public:
     const std::vector<std::string>& problems() const { return problems_; }
     // Which acts can be played now.
     bool running() const { return w_.running(); }
+    bool earlierVersion() const { return w_.earlierVersion; }
+    // Nothing played yet but a version switch: the folder is empty.
+    bool emptyFolder() const { return fresh_; }
     bool loginOpen() const { return w_.loginOpen(); }
     bool mainOpen() const { return w_.mainOpen(); }
 
 private:
+    bool fresh_ = true;
     // --- the user (actions.cpp) ---
     void perform(const Step& s);
     void start(const Step& s);
@@ -54,6 +58,7 @@ private:
     // --- the world (faults.cpp) ---
     void damage(const Step& s);
     void copyBackByHand(const Step& s);
+    void switchVersion();
     void loseNewest(int lib, const std::string& path);
     void secondProgram(const Step& s);
     // After the user left: MainWindow signed out unless automatic sign-in

@@ -34,6 +34,7 @@ const char* actName(Act a) {
         case Act::Days: return "days";
         case Act::SecondProgram: return "second-program";
         case Act::Away: return "away";
+        case Act::Version: return "version";
     }
     return "?";
 }
@@ -49,7 +50,9 @@ struct Choice {
 std::vector<Choice> choices(const Runner& r) {
     if (!r.running())
         return {{Act::Start, 60}, {Act::Damage, 8}, {Act::HandCopy, 6}, {Act::OtherComputer, 3},
-                {Act::ReadOnly, 4}, {Act::NoHardLinks, 3}, {Act::Days, 6}};
+                {Act::ReadOnly, 4}, {Act::NoHardLinks, 3}, {Act::Days, 6},
+                // A quarter of the folders start with the version before.
+                {Act::Version, r.earlierVersion() ? 4 : r.emptyFolder() ? 30 : 0}};
     if (r.mainOpen())
         return {{Act::Add, 22},   {Act::Update, 10},        {Act::Delete, 8}, {Act::Drag, 5},  {Act::Search, 3},
                 {Act::Import, 8}, {Act::Export, 3},         {Act::Titles, 3}, {Act::Home, 3},  {Act::ChangePassword, 6},
@@ -116,9 +119,10 @@ void Runner::play(const Step& s) {
                       : s.act == Act::SignIn || s.act == Act::CloseLogin ? w_.loginOpen() && !w_.mainOpen()
                       : user ? w_.mainOpen()
                       : s.act == Act::SecondProgram || s.act == Act::Away ? w_.mainOpen()
-                      : (s.act == Act::Damage || s.act == Act::HandCopy || s.act == Act::OtherComputer) ? !w_.running()
+                      : (s.act == Act::Damage || s.act == Act::HandCopy || s.act == Act::OtherComputer || s.act == Act::Version) ? !w_.running()
                                                                                                         : true;
     if (!fits) return;
+    if (s.act != Act::Version) fresh_ = false;
 
     const auto snapshot = w_.disk().snapshot();
     const Model before = model_;

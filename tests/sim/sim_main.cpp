@@ -31,9 +31,10 @@ std::optional<std::string> option(int argc, char** argv, const std::string& name
 }
 
 void printStats(bool ok, const Stats& stats) {
-    std::printf("%s: %ld sequences, %ld steps, %ld faults (%ld crashes), %ld restores taken, %ld restarts checked\n",
+    std::printf("%s: %ld sequences, %ld steps, %ld faults (%ld crashes), %ld restores taken, %ld restarts checked, "
+                "%ld begun by the version before (%ld updated)\n",
                 ok ? "no losses" : "FAILED", stats.sequences, stats.steps, stats.faults, stats.crashes, stats.restores,
-                stats.verifications);
+                stats.verifications, stats.earlierVersions, stats.updates);
 }
 
 void printScript(const std::vector<Step>& script) {

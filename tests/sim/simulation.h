@@ -38,6 +38,9 @@ enum class Act : std::uint8_t {
     Days,           // a days pass (any time)
     SecondProgram,  // a second copy of the program adds an entry (a: library) or changes the password (b), while this one runs
     Away,           // the user leaves: the session locked (while MainWindow is open)
+    // The version before today's (sealed entries in layout 1, PBKDF2
+    // verifiers) is installed on an empty folder, or today's replaces it.
+    Version,
 };
 
 struct Step {
@@ -62,6 +65,7 @@ struct Failure {
 
 struct Stats {
     long sequences = 0, steps = 0, faults = 0, crashes = 0, verifications = 0, restores = 0;
+    long earlierVersions = 0, updates = 0;  // folders begun by the version before, and brought to today's
 };
 
 class World;

@@ -72,6 +72,7 @@ public:
     bool readOnly = false;
     bool hardLinks = true;
     bool otherComputer = false;
+    bool earlierVersion = false;  // the version before today's runs here
 
 private:
     testing::MemoryRunDirectory dir_;

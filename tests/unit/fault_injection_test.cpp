@@ -104,15 +104,19 @@ public:
         Rows rows = testing::currentRows(*store, schema);
         // The layout and the Windows user's copy of the key are part of what a
         // handler leaves, though no list shows them.
-        rows.push_back({store->entriesSealed() ? "entries sealed" : "entries open",
+        rows.push_back({std::string(store->entriesSealed() ? "entries sealed" : "entries open") +
+                            (store->olderLayout() ? ", older layout" : ""),
                         dir.windowsUser().unprotect(store->keySlot(storage::KeySlot::WindowsUser)) ? "windows copy"
                                                                                                    : ""});
         // The password the file takes, whether kept as typed or as a verifier
         // (which has a salt of its own each time): turning the one into the
-        // other is no change the user sees, and may be left for later.
+        // other is no change the user sees, and may be left for later. A
+        // verifier weaker than today's is told apart.
         if (std::string(file) == storage::kDataFile && !rows.empty() && storage::isLoginVerifier(rows[0].at(1))) {
-            for (const char* password : {"pw1", "new pw"})
-                if (storage::matchesLogin(rows[0].at(1), password)) rows[0].at(1) = password;
+            for (const char* password : {"pw1", "new pw"}) {
+                const storage::LoginMatch match = storage::checkLogin(rows[0].at(1), password);
+                if (match.matches) rows[0].at(1) = password + std::string(match.outdated ? " (older verifier)" : "");
+            }
         }
         return rows;
     }
@@ -283,6 +287,23 @@ const Handler kHandlers[] = {
      },
      [](T& t) { t.startAndType("Alice", "pw1", false); }, clickSignIn, {},
      // The files may stay as they are for now: the next sign-in seals them.
+     [] {
+         auto steps = quietCommit(storage::kDataFile);
+         for (auto& s : quietCommit(storage::kDataExFile)) steps.push_back(s);
+         return steps;
+     }()},
+    // Files of the version before (layout 1, a PBKDF2 verifier): the sign-in
+    // brings data.edb up to date with a new verifier, then dataex.edb.
+    {"SignInUpgradingEarlierFiles",
+     [](T& t) {
+         storage::setLayoutForCommits(1);
+         storage::setLoginDerivation(storage::LoginDerivation::Pbkdf2Sha256);
+         t.seedLibraries();
+         storage::setLayoutForCommits(0);
+         storage::setLoginDerivation(storage::LoginDerivation::Argon2id);
+     },
+     [](T& t) { t.startAndType("Alice", "pw1", false); }, clickSignIn, {},
+     // The files may stay as they are for now: the next sign-in upgrades them.
      [] {
          auto steps = quietCommit(storage::kDataFile);
          for (auto& s : quietCommit(storage::kDataExFile)) steps.push_back(s);

@@ -40,21 +40,45 @@ TEST_F(LoginVerifierTest, AVerifierTakesItsPasswordAndNoOther) {
     EXPECT_NE(makeLoginVerifier("pw1"), makeLoginVerifier("pw1"));
 }
 
-TEST_F(LoginVerifierTest, ItKeepsTheIterationsItWasMadeWith) {
+TEST_F(LoginVerifierTest, ItKeepsTheCostItWasMadeWithAndIsOutdatedWhenWeakerThanTodays) {
+    setLoginDerivation(LoginDerivation::Pbkdf2Sha256);
     setLoginIterations(3);
-    const std::string v = makeLoginVerifier("pw1");
-    EXPECT_TRUE(v.starts_with("$pbkdf2-sha256$3$")) << v;
+    const std::string pbkdf2 = makeLoginVerifier("pw1");
+    EXPECT_TRUE(pbkdf2.starts_with("$pbkdf2-sha256$3$")) << pbkdf2;
+    EXPECT_FALSE(checkLogin(pbkdf2, "pw1").outdated) << "of today's kind and cost";
+    setLoginDerivation(LoginDerivation::Argon2id);
+    setLoginArgon2Cost({16, 2, 1});
+    const std::string argon2 = makeLoginVerifier("pw1");
+    EXPECT_TRUE(argon2.starts_with("$argon2id$m=16,t=2,p=1$")) << argon2;
     setLoginIterations(5);
-    EXPECT_TRUE(matchesLogin(v, "pw1"));
-    setLoginIterations(0);
-    EXPECT_TRUE(makeLoginVerifier("pw1").starts_with("$pbkdf2-sha256$600000$"));
+    setLoginArgon2Cost({32, 2, 1});
+    struct Case {
+        const std::string& verifier;
+        bool outdated;
+    };
+    for (const Case& c : {Case{pbkdf2, true}, Case{argon2, true}}) {
+        SCOPED_TRACE(c.verifier);
+        const LoginMatch match = checkLogin(c.verifier, "pw1");
+        EXPECT_TRUE(match.matches && match.hasWrapKey);
+        EXPECT_EQ(match.outdated, c.outdated);
+        EXPECT_FALSE(checkLogin(c.verifier, "pw2").outdated) << "only a match is made anew";
+    }
+    setLoginArgon2Cost({16, 2, 1});
+    EXPECT_FALSE(checkLogin(argon2, "pw1").outdated);
+    setLoginArgon2Cost({});
+    EXPECT_EQ(loginArgon2Cost(), (Argon2Cost{64 * 1024, 3, 1}));
+    EXPECT_TRUE(makeLoginVerifier("pw1").starts_with("$argon2id$m=65536,t=3,p=1$"));
 }
 
 // Anything that is not exactly a verifier is a password stored as typed, cut
 // to its field's 100 bytes when it was written.
 TEST_F(LoginVerifierTest, APasswordStoredAsTypedMatchesWhatItsFieldKept) {
+    setLoginDerivation(LoginDerivation::Pbkdf2Sha256);
     setLoginIterations(7);
     const std::string good = makeLoginVerifier("pw1");
+    setLoginDerivation(LoginDerivation::Argon2id);
+    const std::string argon2 = makeLoginVerifier("pw1");
+    const std::string argon2Tail = argon2.substr(argon2.find("$", 10));
     const std::size_t saltAt = good.find('$', 16) + 1;
     struct Case {
         const char* what;
@@ -73,7 +97,14 @@ TEST_F(LoginVerifierTest, APasswordStoredAsTypedMatchesWhatItsFieldKept) {
         {"salt one short", good.substr(0, saltAt) + good.substr(saltAt + 1), good.substr(0, saltAt) + good.substr(saltAt + 1), true},
         {"bad character", good.substr(0, saltAt) + "!" + good.substr(saltAt + 1), "pw1", false},
         {"trailing byte", good + "A", good + "A", true},
-        {"other scheme", "$argon2id$" + good.substr(15), "pw1", false},
+        {"other scheme", "$argon2i$m=8,t=1,p=1" + argon2Tail, "pw1", false},
+        {"Argon2id without its cost", "$argon2id$" + good.substr(15), "pw1", false},
+        {"Argon2id, memory too large", "$argon2id$m=262145,t=1,p=1" + argon2Tail, "pw1", false},
+        {"Argon2id, memory under 8 KiB a lane", "$argon2id$m=15,t=1,p=2" + argon2Tail, "pw1", false},
+        {"Argon2id, no passes", "$argon2id$m=8,t=0,p=1" + argon2Tail, "pw1", false},
+        {"Argon2id, too many passes", "$argon2id$m=8,t=17,p=1" + argon2Tail, "pw1", false},
+        {"Argon2id, no lanes", "$argon2id$m=8,t=1,p=0" + argon2Tail, "pw1", false},
+        {"Argon2id, parts swapped", "$argon2id$t=1,m=8,p=1" + argon2Tail, "pw1", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -81,6 +112,7 @@ TEST_F(LoginVerifierTest, APasswordStoredAsTypedMatchesWhatItsFieldKept) {
         EXPECT_EQ(matchesLogin(c.stored, c.typed), c.matches);
     }
     EXPECT_TRUE(isLoginVerifier(good));
+    EXPECT_TRUE(isLoginVerifier(argon2));
 }
 
 // A password typed first is confirmed only by the very same bytes, and

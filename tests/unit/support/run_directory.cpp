@@ -40,6 +40,7 @@ StorageSandbox::StorageSandbox(std::string path) : path_(std::move(path)) {
     storage::setRunDirectory(path_);
     storage::setKdfIterationsForNewFiles(kTestKdfIterations);
     storage::setLoginIterations(kTestKdfIterations);
+    storage::setLoginArgon2Cost(kTestArgon2Cost);
     platform::setUserProtection(&windowsUser_);
 }
 
@@ -49,6 +50,9 @@ StorageSandbox::~StorageSandbox() {
     platform::setUserProtection(nullptr);
     storage::setKdfIterationsForNewFiles(storage::kDefaultKdfIterations);
     storage::setLoginIterations(0);
+    storage::setLoginArgon2Cost({});
+    storage::setLoginDerivation(storage::LoginDerivation::Argon2id);
+    storage::setLayoutForCommits(0);
     storage::setLockWait(storage::kDefaultLockWait);
 }
 

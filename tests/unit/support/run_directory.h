@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "storage/store_tuning.h"
 #include "support/fake_user_protection.h"
 #include "support/memory_filesystem.h"
 
@@ -16,6 +17,8 @@ namespace vorda::testing {
 
 // PBKDF2 iterations for files the tests create.
 inline constexpr int kTestKdfIterations = 16;
+// The least Argon2id allows: 8 KiB, one pass, one lane.
+inline constexpr storage::Argon2Cost kTestArgon2Cost{8, 1, 1};
 
 class StorageSandbox {
 public:
