@@ -80,6 +80,7 @@ bool writeLegacy(bool cheapKdf) {
     if (cheapKdf) {
         storage::setKdfIterationsForNewFiles(16);
         storage::setLoginIterations(16);
+        storage::setLoginArgon2Cost({8, 1, 1});
     }
     const std::string dir = storage::runDirectory();
     for (const char* name : {storage::kDataFile, storage::kDataExFile})

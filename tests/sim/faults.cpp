@@ -6,6 +6,8 @@
 #include "support/ui_fixture.h"
 #include "text/gb18030.h"
 #include "runner.h"
+#include "storage/header_records.h"
+#include "storage/login_verifier.h"
 #include "storage/record_store.h"
 #include "storage/program_backups.h"
 #include "storage/store_files.h"
@@ -75,6 +77,28 @@ void Runner::copyBackByHand(const Step& s) {
     const storage::Backup& b = backups[s.b % backups.size()];
     const auto bytes = w_.disk().get(b.path);
     if (!bytes) return;
+    if (lib == kCustom) {
+        // A backup a crash left behind a password change still opens with
+        // the password before: put back by hand, that one is the account's
+        // again (and the next start aligns every backup to it).
+        std::string check;
+        {
+            Inspection look(w_);
+            if (auto store = storage::RecordStore::open(b.path, storage::accessPassword()))
+                check = storage::readDataHeader(*store).passwordCheck;
+        }
+        auto& away = model_.changedAway;
+        for (auto it = away.begin(); it != away.end();) {
+            if (!storage::matchesLogin(check, *it)) {
+                ++it;
+                continue;
+            }
+            const Account back{true, model_.account().name, *it};
+            if (std::find(model_.accounts.begin(), model_.accounts.end(), back) == model_.accounts.end())
+                model_.accounts.push_back(back);
+            it = away.erase(it);
+        }
+    }
     // What was newest in the file is the user's to lose, an earlier
     // account's too.
     for (EarlierAccount& e : model_.earlier) e.libraries[lib].clear();
