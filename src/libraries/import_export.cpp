@@ -1,5 +1,6 @@
 #include "libraries/import_export.h"
 
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -36,8 +37,23 @@ std::vector<std::string_view> splitPieces(std::string_view text, std::string_vie
     return pieces;
 }
 
+void splitPieces(std::string_view text, char separator, std::vector<std::string_view>& pieces) {
+    pieces.clear();
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end) {
+        const void* at = std::memchr(p, separator, static_cast<std::size_t>(end - p));
+        if (!at) break;
+        const char* stop = static_cast<const char*>(at);
+        pieces.emplace_back(p, static_cast<std::size_t>(stop - p));
+        p = stop + 1;
+    }
+    if (p != end) pieces.emplace_back(p, static_cast<std::size_t>(end - p));
+}
+
 std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines = splitPieces(text, "\n");
+    std::vector<std::string_view> lines;
+    splitPieces(text, '\n', lines);
     // Only a line that an LF ended loses the CR before it.
     const bool lastEnded = !text.empty() && text.back() == '\n';
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -145,10 +161,11 @@ bool appendEntry(RecordStore& store, const std::vector<int>& fields, std::span<c
 
 // The library text file: a line per entry, its pieces in field order.
 bool appendTextLines(RecordStore& store, const std::vector<int>& fields, std::string_view text, Imported& imported) {
+    std::vector<std::string_view> pieces;
     for (std::string_view line : splitLines(text)) {
         // An empty line holds no entry.
         if (line.empty()) continue;
-        const std::vector<std::string_view> pieces = splitPieces(line, "\t");
+        splitPieces(line, '\t', pieces);
         // Missing pieces leave their fields empty.
         if (pieces.size() < fields.size()) ++imported.filledLines;
         if (!appendEntry(store, fields, pieces, imported)) return false;

@@ -13,6 +13,9 @@ namespace vorda::libraries {
 // row give an empty piece; what follows the last separator is a piece only when
 // it is not empty.
 std::vector<std::string_view> splitPieces(std::string_view text, std::string_view separator);
+// The same at a one-byte separator, into pieces (cleared first), whose memory
+// a caller splitting line after line keeps.
+void splitPieces(std::string_view text, char separator, std::vector<std::string_view>& pieces);
 
 // The lines of a text: each ends at LF, and a CR right before that LF is not
 // part of it; otherwise as splitPieces. A lone CR is text.

@@ -226,10 +226,16 @@ TEST(SplitPieces, FollowsTheSplitRule) {
         {"a\r\r\nb", "\r\n", {"a\r", "b"}},
         {"a\n\r\nb\r", "\r\n", {"a\n", "b\r"}},
     };
+    // The one-byte splitter reuses its vector: what a line before left in it
+    // must not show.
+    std::vector<std::string_view> reused = {"left", "from", "before"};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.text));
         const auto pieces = splitPieces(c.text, c.separator);
         EXPECT_EQ(std::vector<std::string>(pieces.begin(), pieces.end()), c.pieces);
+        if (c.separator.size() != 1) continue;
+        splitPieces(c.text, c.separator[0], reused);
+        EXPECT_EQ(std::vector<std::string>(reused.begin(), reused.end()), c.pieces);
     }
 }
 

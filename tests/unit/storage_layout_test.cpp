@@ -67,7 +67,9 @@ TEST_P(StoreLayoutTest, EveryFlippedByteAndEveryTruncationIsRefusedWithTheKeyAnd
         failureWith(flipped, DataKey());
         // Entries the right key does not open are damaged, not sealed under
         // another key: that would send the user to the wrong remedy.
-        if (pos >= entriesFrom) EXPECT_EQ(keyed, OpenFailure::Damaged) << "byte " << pos;
+        if (pos >= entriesFrom) {
+            EXPECT_EQ(keyed, OpenFailure::Damaged) << "byte " << pos;
+        }
     }
     for (std::size_t length = 0; length < good.size(); ++length) {
         failureWith(good.substr(0, length), key);
