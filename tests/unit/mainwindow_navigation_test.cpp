@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/main_window_form.h"
 #include "signin/login_window.h"
 #include "storage/store_files.h"
 #include "support/main_window_fixture.h"
@@ -112,6 +113,27 @@ TEST_F(MainWindowNavigationTest, TabVisitsAPagesBoxesBeforeItsButtons) {
         }
         EXPECT_EQ(backward, std::vector<std::string>(expected.rbegin(), expected.rend()));
     }
+}
+
+// The whole order, hidden stops and other pages included: the custom library,
+// the password library, the memo page and the settings page, each with its
+// edit boxes first; the sidebar's and top bar's buttons; then the stops the
+// order leaves out, in the order of creation.
+TEST(MainWindowFormTest, TabOrderOfTheWholeForm) {
+    const std::vector<std::string> expected = {
+        "编辑框1", "编辑框2", "编辑框3", "编辑框4", "编辑框5", "编辑框6",                    //
+        "超级按钮5", "超级按钮7", "超级按钮3", "超级按钮8", "超级按钮6", "超级按钮9",  //
+        "超级按钮4", "超级按钮10", "编辑框7", "超级列表框1",                              //
+        "编辑1", "编辑2", "编辑3", "编辑4", "编辑5",                                       //
+        "超级按钮13", "超级按钮14", "超级按钮15", "超级按钮16", "超级按钮17",              //
+        "超级按钮18", "超级按钮19", "编辑6", "超级列表框2",                               //
+        "编辑框8", "超级列表框3",                                                         //
+        "编辑框17", "编辑框16", "编辑框9", "编辑框10", "编辑框11", "编辑框12", "编辑框13",  //
+        "超级按钮12", "超级按钮11", "超级按钮21",                                         //
+        "注销按钮", "超级按钮1", "超级按钮2",                                             //
+        "加载按钮", "刷新按钮", "加载按钮1", "刷新按钮1",
+    };
+    EXPECT_EQ(ui::tabSequence(mainWindowForm()), expected);
 }
 
 // Tab raises no key event: the search box's Enter and the list's Delete are
