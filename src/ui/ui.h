@@ -106,14 +106,6 @@ struct FormSpec {
     std::vector<std::string> tabOrder;
 };
 
-// The kinds Tab stops at (when visible).
-inline bool takesTab(Kind k) {
-    return k == Kind::Edit || k == Kind::Button || k == Kind::CheckBox || k == Kind::ListView;
-}
-
-// The form's tab stops by name, in the order Tab visits them.
-std::vector<std::string> tabSequence(const FormSpec& form);
-
 enum class EventKind {
     Click,       // buttons; list views: a left click after the selection has settled
     LeftDown,    // link labels, list views (before the list's own handling)

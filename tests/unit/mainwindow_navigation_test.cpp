@@ -10,6 +10,7 @@
 #include "storage/store_files.h"
 #include "support/main_window_fixture.h"
 #include "text/gb18030.h"
+#include "ui/tab_order.h"
 
 namespace vorda::mainwindow {
 namespace {

@@ -13,6 +13,7 @@
 #include "support/ui_fixture.h"
 #include "ui/form.h"
 #include "ui/memory/memory_backend.h"
+#include "ui/tab_order.h"
 
 namespace vorda::ui {
 namespace {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "text/gb18030.h"
+#include "ui/tab_order.h"
 #include "ui/text_limit.h"
 
 namespace vorda::ui {
@@ -987,24 +988,13 @@ void MemoryBackend::pressShiftTab(ControlId c) {
 }
 
 // As the Win32 backend does: Tab never reaches the handlers, it moves the
-// focus to the next (or previous) reachable stop of the window, round.
+// focus.
 void MemoryBackend::tabFrom(ControlId c, bool back) {
     if (!exists(c)) return;
     const WindowState& ws = windows_.at(nodes_.at(c).window);
-    std::vector<ControlId> stops;
-    for (const std::string& name : tabSequence(ws.form)) {
-        auto id = ws.byName.find(name);
-        if (id != ws.byName.end() && reachable(id->second)) stops.push_back(id->second);
-    }
-    if (stops.empty()) return;
-    const auto at = std::find(stops.begin(), stops.end(), c);
-    const std::size_t n = stops.size();
-    std::size_t next = back ? n - 1 : 0;
-    if (at != stops.end()) {
-        const std::size_t i = static_cast<std::size_t>(at - stops.begin());
-        next = back ? (i + n - 1) % n : (i + 1) % n;
-    }
-    moveFocus(stops[next]);
+    const ControlId next =
+        nextTabStop(tabStops(ws.form, ws.byName), c, back, [this](ControlId id) { return reachable(id); });
+    if (next != kNoControl) moveFocus(next);
 }
 
 void MemoryBackend::focus(ControlId c) {

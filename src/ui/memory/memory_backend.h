@@ -200,7 +200,7 @@ public:
     void sleepComputer();
     // Focus to c, then KeyDown and KeyUp on it; Esc then closes c's window
     // when its form says closeOnEscape. Tab raises no event: it moves the
-    // focus to the window's next reachable tab stop (tabSequence), round.
+    // focus as nextTabStop says, over the stops the user can reach.
     void pressKey(ControlId c, Key key);
     void pressShiftTab(ControlId c);  // Tab backwards
     // The user moves the keyboard focus (tab or click).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/tab_order.h"
 #include "ui/text_limit.h"
 #include "ui/win32/win32_internal.h"
 
@@ -786,24 +787,14 @@ bool Win32Backend::handleTab(const MSG& msg) {
     Node* from = findHwnd(msg.hwnd);
     WindowState* ws = from ? windowState(from->window) : nullptr;
     if (!ws || ws->dying) return false;
-    std::vector<Node*> stops;
-    for (const std::string& name : tabSequence(ws->form)) {
-        auto id = ws->byName.find(name);
-        Node* n = id == ws->byName.end() ? nullptr : find(id->second);
-        if (n && n->hwnd && IsWindowVisible(n->hwnd) && IsWindowEnabled(n->hwnd)) stops.push_back(n);
-    }
-    if (stops.empty()) return false;
     const bool back = GetKeyState(VK_SHIFT) < 0;
-    const auto at = std::find(stops.begin(), stops.end(), from);
-    std::size_t next;
-    if (at == stops.end())
-        next = back ? stops.size() - 1 : 0;
-    else {
-        const std::size_t i = static_cast<std::size_t>(at - stops.begin());
-        next = back ? (i + stops.size() - 1) % stops.size() : (i + 1) % stops.size();
-    }
-    SetFocus(stops[next]->hwnd);
-    if (stops[next]->kind == Kind::Edit) SendMessageW(stops[next]->hwnd, EM_SETSEL, 0, -1);
+    Node* to = find(nextTabStop(tabStops(ws->form, ws->byName), from->id, back, [this](ControlId id) {
+        const Node* n = find(id);
+        return n && n->hwnd && IsWindowVisible(n->hwnd) && IsWindowEnabled(n->hwnd);
+    }));
+    if (!to) return false;
+    SetFocus(to->hwnd);
+    if (to->kind == Kind::Edit) SendMessageW(to->hwnd, EM_SETSEL, 0, -1);
     return true;
 }
 
