@@ -28,28 +28,6 @@ const Trait pageLink = [](ControlSpec& c) {
     c.hoverColor = kBlue;
 };
 
-// A library page's fields as tab stops: every edit box, then every copy button.
-#define VORDA_FIELD_EDIT(X, page, n, caption, edit, copy, text) #edit,
-#define VORDA_FIELD_COPY(X, page, n, caption, edit, copy, text) #copy,
-
-// Typing after a Tab goes to the next box, not to a button: each page's edit
-// boxes in reading order, then its buttons, the search box and the list; the
-// sidebar and the top bar's buttons last.
-std::vector<std::string> tabOrder() {
-    return {
-        VORDA_CUSTOM_LIBRARY_FIELDS(VORDA_FIELD_EDIT, _, _)    //
-        VORDA_CUSTOM_LIBRARY_FIELDS(VORDA_FIELD_COPY, _, _)    //
-        "超级按钮4", "超级按钮10", "编辑框7", "超级列表框1",  //
-        VORDA_PASSWORD_LIBRARY_FIELDS(VORDA_FIELD_EDIT, _, _)  //
-        VORDA_PASSWORD_LIBRARY_FIELDS(VORDA_FIELD_COPY, _, _)  //
-        "超级按钮18", "超级按钮19", "编辑6", "超级列表框2",    //
-        "编辑框8", "超级列表框3",                              //
-        "编辑框17", "编辑框16", "编辑框9", "编辑框10", "编辑框11", "编辑框12", "编辑框13",
-        "超级按钮12", "超级按钮11", "超级按钮21",  //
-        "注销按钮", "超级按钮1", "超级按钮2",
-    };
-}
-
 }  // namespace
 
 ui::FormSpec mainWindowForm() {
@@ -62,7 +40,6 @@ ui::FormSpec mainWindowForm() {
     f.closeOnEscape = true;
     f.background = kBlue;
     f.controls = {VORDA_MAIN_WINDOW_CONTROLS(VORDA_FORM_SPEC)};
-    f.tabOrder = tabOrder();
     return f;
 }
 

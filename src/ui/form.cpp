@@ -30,6 +30,10 @@ Trait columns(std::initializer_list<Column> utf8Titled) {
     return [cs = std::move(cs)](ControlSpec& c) { c.columns = cs; };
 }
 
+Trait tab(int position) {
+    return [position](ControlSpec& c) { c.tab = position; };
+}
+
 const Trait hidden = [](ControlSpec& c) { c.visible = false; };
 const Trait password = [](ControlSpec& c) { c.password = true; };
 

@@ -3,9 +3,10 @@
 //     X(Type, name, parent, x, y, width, height, text, traits...)
 // giving each control's handle type (also the name of its Kind), its form name
 // as an identifier, its container's form name ("" for the window), place, size,
-// UTF-8 text and what it has beyond the defaults. The table expands into the
-// handle members, their bindings and the FormSpec, so no control can be in one
-// and missing from another; the lines' order is the order of creation.
+// UTF-8 text and what it has beyond the defaults, its place in the tab order
+// among them. The table expands into the handle members, their bindings and
+// the FormSpec, so no control can be in one and missing from another; the
+// lines' order is the order of creation.
 #include <functional>
 #include <initializer_list>
 #include <string_view>
@@ -23,6 +24,8 @@ Trait background(Color c);
 Trait hoverColor(Color c);
 Trait picture(std::string_view name);
 Trait columns(std::initializer_list<Column> utf8Titled);
+// The control's place in the window's tab order.
+Trait tab(int position);
 extern const Trait hidden;
 extern const Trait password;
 

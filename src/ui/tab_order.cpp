@@ -5,16 +5,16 @@
 namespace vorda::ui {
 
 std::vector<std::string> tabSequence(const FormSpec& form) {
-    std::vector<std::string> names;
-    auto stops = [&](const std::string& name) {
-        for (const ControlSpec& c : form.controls)
-            if (c.name == name) return takesTab(c.kind);
-        return false;
-    };
-    for (const std::string& name : form.tabOrder)
-        if (stops(name) && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    std::vector<const ControlSpec*> stops;
     for (const ControlSpec& c : form.controls)
-        if (takesTab(c.kind) && std::find(names.begin(), names.end(), c.name) == names.end()) names.push_back(c.name);
+        if (takesTab(c.kind)) stops.push_back(&c);
+    std::stable_sort(stops.begin(), stops.end(), [](const ControlSpec* a, const ControlSpec* b) {
+        if (a->tab && b->tab) return *a->tab < *b->tab;
+        return a->tab && !b->tab;
+    });
+    std::vector<std::string> names;
+    for (const ControlSpec* c : stops)
+        if (std::find(names.begin(), names.end(), c->name) == names.end()) names.push_back(c->name);
     return names;
 }
 

@@ -16,7 +16,8 @@ inline bool takesTab(Kind k) {
     return k == Kind::Edit || k == Kind::Button || k == Kind::CheckBox || k == Kind::ListView;
 }
 
-// The form's tab stops by name, in the order Tab visits them.
+// The form's tab stops by name, in the order Tab visits them: by their tab
+// positions, then those without one in the order of creation.
 std::vector<std::string> tabSequence(const FormSpec& form);
 
 // The same stops as a window's controls, those it has by that name.

@@ -89,6 +89,9 @@ struct ControlSpec {
     bool password = false;         // edit boxes: each character shown as '*'
     std::string picture;           // picture boxes and buttons: name of a built-in picture
     std::vector<Column> columns;   // list views
+    // Where Tab visits it among the window's stops, lowest first; stops
+    // without one follow in the order of creation.
+    std::optional<int> tab;
 };
 
 struct FormSpec {
@@ -101,9 +104,6 @@ struct FormSpec {
     bool closeOnEscape = false;
     std::optional<Color> background;
     std::vector<ControlSpec> controls;  // parents before their children
-    // Names of controls in the order Tab visits them; the controls it leaves
-    // out follow in the order of creation.
-    std::vector<std::string> tabOrder;
 };
 
 enum class EventKind {

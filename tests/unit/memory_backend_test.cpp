@@ -13,7 +13,6 @@
 #include "support/ui_fixture.h"
 #include "ui/form.h"
 #include "ui/memory/memory_backend.h"
-#include "ui/tab_order.h"
 
 namespace vorda::ui {
 namespace {
@@ -291,14 +290,15 @@ TEST_F(MemoryBackendTest, EscapeClosesOnlyWindowsThatAskForIt) {
     EXPECT_FALSE(ui.ended());
 }
 
-// The form's tab order first, then the stops it leaves out in creation order;
-// only reachable edits, buttons, check boxes and lists; no key event.
+// The form's tab order over the stops the user can reach; no key event.
 TEST_F(MemoryBackendTest, TabFollowsTheFormsOrderOverReachableStops) {
     FormSpec f = sampleForm();
-    f.tabOrder = {"list", "edit2", "pages", "nameless", "edit2"};
+    for (ControlSpec& c : f.controls) {
+        if (c.name == "list") c.tab = 1;
+        if (c.name == "edit2") c.tab = 2;
+    }
     const ControlId w = ui.createWindow(f);
     ui.showWindow(w);
-    EXPECT_EQ(tabSequence(f), (std::vector<std::string>{"list", "edit2", "edit1", "button", "check", "onPage1"}));
 
     std::vector<Key> keys;
     ui.on(at(w, "edit2"), EventKind::KeyDown, [&](const Event& e) { keys.push_back(e.key); });

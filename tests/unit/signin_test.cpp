@@ -17,6 +17,7 @@
 #include "support/store_contents.h"
 #include "support/ui_fixture.h"
 #include "text/gb18030.h"
+#include "ui/tab_order.h"
 
 namespace vorda::signin {
 namespace {
@@ -193,6 +194,8 @@ TEST(LoginWindowForm, FollowsTheDesign) {
             EXPECT_EQ(c.background, (ui::Color{255, 255, 255}));
         }
     }
+    EXPECT_EQ(ui::tabSequence(f), (std::vector<std::string>{"编辑框1", "编辑框2", "选择框1", "初始登录"}))
+        << "Tab follows the order of creation";
 }
 
 TEST_F(SigninTest, FirstStartCreatesBothStoresAndOffersRegistration) {

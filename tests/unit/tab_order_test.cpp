@@ -1,14 +1,64 @@
-// The tab rule both backends follow: which stop Tab and Shift+Tab move the
-// focus to, given the stops that can take it now.
+// The tab rule both backends follow: the order of a form's stops, and which
+// stop Tab and Shift+Tab move the focus to, given those that can take it now.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "ui/tab_order.h"
 
 namespace vorda::ui {
 namespace {
+
+TEST(TabOrderTest, SequenceIsTheStopsByPositionThenInTheOrderOfCreation) {
+    struct Line {
+        Kind kind;
+        const char* name;
+        std::optional<int> tab;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Line> lines;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"no positions: edits, buttons, check boxes and lists as created",
+         {{Kind::Edit, "edit", {}},
+          {Kind::Label, "label", {}},
+          {Kind::Button, "button", {}},
+          {Kind::PictureButton, "picture", {}},
+          {Kind::CheckBox, "check", {}},
+          {Kind::PageControl, "pages", {}},
+          {Kind::Page, "page", {}},
+          {Kind::GroupBox, "group", {}},
+          {Kind::ListView, "list", {}},
+          {Kind::LinkLabel, "link", {}}},
+         {"edit", "button", "check", "list"}},
+        {"positions first, lowest first, then the rest as created",
+         {{Kind::Edit, "a", {}}, {Kind::Edit, "b", 5}, {Kind::Button, "c", 2}, {Kind::Edit, "d", {}}},
+         {"c", "b", "a", "d"}},
+        {"equal positions keep the order of creation",
+         {{Kind::Edit, "a", 1}, {Kind::Edit, "b", 0}, {Kind::Edit, "c", 1}},
+         {"b", "a", "c"}},
+        {"a position makes no stop of what takes no tab",
+         {{Kind::Label, "label", 0}, {Kind::PageControl, "pages", 1}, {Kind::Edit, "edit", {}}},
+         {"edit"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormSpec f;
+        for (const Line& line : c.lines) {
+            ControlSpec control;
+            control.kind = line.kind;
+            control.name = line.name;
+            control.tab = line.tab;
+            f.controls.push_back(control);
+        }
+        EXPECT_EQ(tabSequence(f), c.expected);
+    }
+}
 
 TEST(TabOrderTest, NextStopGoesRoundOverTheStopsThatCanTakeTheFocus) {
     const std::vector<ControlId> stops = {1, 2, 3, 4, 5};
