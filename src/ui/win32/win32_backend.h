@@ -181,17 +181,54 @@ private:
         bool focusedOnce = false;
     };
 
-    // Window procedures; each finds the backend through the window it serves.
+    // The backend itself (win32_backend.cpp).
+    Node* find(ControlId c);
+    Node* findHwnd(HWND h);  // h or its nearest ancestor that is one of ours
+    Node* ownNode(HWND h);   // the control whose own window h is, not an ancestor
+    Node* kindNode(ControlId c, Kind kind);
+    WindowState* windowState(ControlId window);
+    bool alive(ControlId window);  // created, not destroyed, not being destroyed
+    void raise(ControlId c, EventKind kind, Event e = {});
+    void raisePointer(ControlId c, EventKind kind, POINT client);
+    void scheduleFlush();
+    void flushDestroyed();
+    void onWindowGone(ControlId window);
+
+    // Building a form (win32_create.cpp).
+    void createControl(ControlId window, const ControlSpec& desc);
+    void layoutPages(Node& pageControl);
+    void applyVisibility(Node& n);
+
+    // Window procedures, each finding the backend through the window it
+    // serves, and the messages they turn into events (win32_messages.cpp).
     static LRESULT CALLBACK surfaceProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK messageProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK controlSubclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
     LRESULT onSurface(Node& n, UINT msg, WPARAM wp, LPARAM lp);
     LRESULT onSubclassed(Node& n, UINT msg, WPARAM wp, LPARAM lp);
-    LRESULT onListMessage(Node& n, UINT msg, WPARAM wp, LPARAM lp);
     LRESULT onMessageWindow(UINT msg, WPARAM wp, LPARAM lp);
     bool onCommand(WPARAM wp, LPARAM lp);
+    // Surfaces and the pointer.
+    bool movesWindow(const Node& n);
+    void routePointer(Node& from, UINT msg, POINT screen);
+    Node* pointerTarget(POINT screen);
+    POINT toClient(const Node& n, POINT screen);
+
+    // Keys before the controls see them (win32_keyboard.cpp).
+    void focusInitially(Node& window);
+    bool handleTab(const MSG& msg);
+    bool handleEscape(const MSG& msg);
+
+    // Tips and edit boxes' byte limits (win32_tips.cpp).
+    void keepWithinLimit(Node& n);
+    void hideTip();
+
+    // Services (win32_services.cpp).
     int busy_ = 0;
-    // Leaving and coming back (win32_away.cpp).
+    void closeNotice();
+    bool forgetCopy();
+
+    // Leaving and coming back, shortcuts and the edit menu (win32_away.cpp).
     struct AwayWatch {
         DWORD idleMs = 0;
         bool idleTold = false;
@@ -208,48 +245,15 @@ private:
     void scheduleAway();
     bool handleShortcut(const MSG& msg);
     bool showEditMenu(Node& n, LPARAM lp);
-    void keepWithinLimit(Node& n);
-    bool onNotify(const NMHDR& h, LRESULT& result);
-    bool onCtlColor(HDC dc, HWND child, LRESULT& result);
-    void onDrawItem(const DRAWITEMSTRUCT& d);
 
-    Node* find(ControlId c);
-    Node* findHwnd(HWND h);  // h or its nearest ancestor that is one of ours
-    Node* ownNode(HWND h);   // the control whose own window h is, not an ancestor
-    Node* kindNode(ControlId c, Kind kind);
-    WindowState* windowState(ControlId window);
-    bool alive(ControlId window);  // created, not destroyed, not being destroyed
-
-    void createControl(ControlId window, const ControlSpec& desc);
-    void createListView(Node& n, HWND parent, const dpi::Box& at);
-    void measureRowPitch(Node& n);
-    void setListColumnWidths(Node& n, int oldDpi);
-    void layoutPages(Node& pageControl);
-    void applyVisibility(Node& n);
-    // DPI: the window's own, the outer size of a window at a DPI, and a new DPI
-    // applied to every control (WM_DPICHANGED).
+    // DPI (win32_dpi.cpp): the window's own, the outer size of a window at a
+    // DPI, and a new DPI applied to every control (WM_DPICHANGED).
     int dpiOf(const Node& n);
     SIZE outerSize(const WindowState& ws, HWND window, int dpi);
     void applyDpi(Node& window, int dpi, const RECT* suggested);
-    void raise(ControlId c, EventKind kind, Event e = {});
-    void raisePointer(ControlId c, EventKind kind, POINT client);
-    void scheduleFlush();
-    void flushDestroyed();
-    void onWindowGone(ControlId window);
-    void focusInitially(Node& window);
-    bool handleTab(const MSG& msg);
-    bool handleEscape(const MSG& msg);
-    void closeNotice();
-    bool forgetCopy();
-    void hideTip();
+    void setListColumnWidths(Node& n, int oldDpi);
 
-    // Surfaces and the pointer.
-    bool movesWindow(const Node& n);
-    void routePointer(Node& from, UINT msg, POINT screen);
-    Node* pointerTarget(POINT screen);
-    POINT toClient(const Node& n, POINT screen);
-
-    // Painting.
+    // Painting (win32_paint.cpp).
     COLORREF background(const Node& n);
     void paintSurface(const Node& n, HDC dc, int dx, int dy);
     void paintLabel(Node& n, HDC dc);
@@ -257,10 +261,16 @@ private:
     void drawPicture(HDC dc, const RECT& r, const std::string& name, COLORREF bg);
     HFONT fontFor(const Font& f, int dpi);
     HBRUSH brush(COLORREF c);
+    bool onCtlColor(HDC dc, HWND child, LRESULT& result);
+    void onDrawItem(const DRAWITEMSTRUCT& d);
 
-    // List views.
+    // List views (win32_list.cpp).
     Node* listNode(ControlId c);
+    void createListView(Node& n, HWND parent, const dpi::Box& at);
+    void measureRowPitch(Node& n);
     void refreshList(Node& n, const std::vector<int>& selection);
+    LRESULT onListMessage(Node& n, UINT msg, WPARAM wp, LPARAM lp);
+    bool onNotify(const NMHDR& h, LRESULT& result);
     void onListClick(ControlId list, POINT client);
     void endDrag(Node& list, POINT screen, bool released);
 

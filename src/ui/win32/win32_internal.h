@@ -8,7 +8,22 @@
 #include "text/gb18030.h"
 #include "ui/ui.h"
 
+namespace vorda::ui {
+class Win32Backend;
+}
+
 namespace vorda::ui::win32 {
+
+// What a surface is created with (lpCreateParams): at WM_NCCREATE the backend
+// goes into the window's GWLP_USERDATA, so no procedure needs a global.
+struct SurfaceCreation {
+    Win32Backend* backend;
+    ControlId id;
+};
+
+inline Win32Backend* backendOf(HWND h) {
+    return reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+}
 
 inline std::wstring wide(std::string_view gbk) {
     const std::u16string u = text::utf16FromGb(gbk);
@@ -69,7 +84,6 @@ enum : UINT_PTR { kNoticeTimer = 1, kClipboardTimer = 2, kTipTimer = 3, kIdleTim
 
 // A clear that finds the clipboard open elsewhere tries again this soon.
 constexpr UINT kClipboardRetryMs = 200;
-
 
 constexpr wchar_t kWindowClass[] = L"VordaWindow";
 constexpr wchar_t kSurfaceClass[] = L"VordaSurface";

@@ -321,4 +321,50 @@ void Win32Backend::drawPicture(HDC dc, const RECT& r, const std::string& name, C
     DeleteDC(mem);
 }
 
+// --- control colours and owner-drawn buttons -------------------------------
+
+bool Win32Backend::onCtlColor(HDC dc, HWND child, LRESULT& result) {
+    auto it = byHwnd_.find(child);
+    if (it == byHwnd_.end()) return false;
+    Node* n = find(it->second);
+    if (!n) return false;
+    if (n->kind == Kind::Edit) {
+        const COLORREF bg = n->desc.background ? colorRef(*n->desc.background) : RGB(255, 255, 255);
+        SetTextColor(dc, colorRef(n->textColor));
+        SetBkColor(dc, bg);
+        result = reinterpret_cast<LRESULT>(brush(bg));
+        return true;
+    }
+    Node* parent = find(n->parent);
+    if (!parent) return false;
+    const COLORREF bg = background(*parent);
+    SetTextColor(dc, colorRef(n->textColor));
+    SetBkColor(dc, bg);
+    SetBkMode(dc, TRANSPARENT);
+    result = reinterpret_cast<LRESULT>(brush(bg));
+    return true;
+}
+
+void Win32Backend::onDrawItem(const DRAWITEMSTRUCT& d) {
+    auto it = byHwnd_.find(d.hwndItem);
+    if (it == byHwnd_.end()) return;
+    Node* n = find(it->second);
+    if (!n || n->kind != Kind::PictureButton) return;
+    Node* parent = find(n->parent);
+    RECT r = d.rcItem;
+    COLORREF bg = RGB(255, 255, 255);
+    if (parent) {
+        RECT wr;
+        GetWindowRect(n->hwnd, &wr);
+        MapWindowPoints(nullptr, parent->hwnd, reinterpret_cast<POINT*>(&wr), 2);
+        paintSurface(*parent, d.hDC, -wr.left, -wr.top);
+        bg = background(*parent);
+    }
+    if (d.itemState & ODS_SELECTED) {
+        const int step = dpi::toDevice(1, dpiOf(*n));
+        OffsetRect(&r, step, step);
+    }
+    drawPicture(d.hDC, r, n->desc.picture, bg);
+}
+
 }  // namespace vorda::ui
