@@ -735,11 +735,6 @@ void MemoryBackend::chooseEditMenuItem(ControlId edit, const std::string& text) 
     fail("the edit menu has no item " + quoted(text));
 }
 
-void MemoryBackend::setBusy(bool busy) {
-    if (busy && busy_++ == 0) ++busySpells_;
-    if (!busy && busy_ > 0) --busy_;
-}
-
 void MemoryBackend::timedNotice(const std::string& text, const std::string& title, int milliseconds) {
     if (messageResponder_) return;
     const std::string got = describeNotice(text, title, milliseconds);
@@ -815,21 +810,10 @@ bool MemoryBackend::minimized(ControlId window) const {
     return it != windows_.end() && it->second.minimized;
 }
 
-const FormSpec& MemoryBackend::form(ControlId window) const {
-    static const FormSpec none;
-    auto it = windows_.find(window);
-    return it == windows_.end() ? none : it->second.form;
-}
-
 const ControlSpec& MemoryBackend::desc(ControlId c) const {
     static const ControlSpec none;
     const Node* n = find(c);
     return n ? n->desc : none;
-}
-
-Kind MemoryBackend::kind(ControlId c) const {
-    const Node* n = find(c);
-    return n ? n->kind : Kind::Window;
 }
 
 Backend::Rect MemoryBackend::screenRect(ControlId c) const {

@@ -127,14 +127,11 @@ public:
     std::optional<std::string> chooseFile(const FileDialogRequest& request) override;
     bool setClipboardText(const std::string& text) override;
     void timedNotice(const std::string& text, const std::string& title, int milliseconds) override;
-    void setBusy(bool busy) override;
+    void setBusy(bool) override {}  // no pointer to show it on
     void forgetClipboardCopy() override { forgetCopy(); }
     void watchAway(ControlId window, std::int64_t idleMs) override;
     void addShortcut(ControlId window, char letter, Handler handler) override;
     void addEditMenuItem(ControlId edit, const std::string& text, Handler handler) override;
-    // The wait cursor: shown now, and how often it was put up.
-    bool busy() const { return busy_ > 0; }
-    int busySpells() const { return busySpells_; }
 
     // Forgets every window, handler and dialog, as a new run of the program
     // starts afresh; the clipboard, being the system's, stays. Call it between
@@ -156,9 +153,7 @@ public:
     bool minimized(ControlId window) const;
     ControlId focused() const { return focused_; }  // kNoControl when none
 
-    const FormSpec& form(ControlId window) const;
     const ControlSpec& desc(ControlId c) const;  // as designed; windows have none
-    Kind kind(ControlId c) const;
     // Rect of c on the screen: its position within its window plus the window's.
     Rect screenRect(ControlId c) const;
     // A control is reachable when its window is shown and it and all its
@@ -255,8 +250,6 @@ public:
     using FileResponder = std::function<std::optional<std::string>(const FileDialogRequest&)>;
     void respondWith(MessageResponder messages, FileResponder files);
 
-    // Problems so far (UTF-8 for reading).
-    const std::vector<std::string>& failures() const { return failures_; }
     // Problems so far plus one per expected dialog that never came; clears
     // both, so a test may check in the middle.
     std::vector<std::string> finish();
@@ -267,8 +260,6 @@ public:
     // clear that is due waits until the next advanceClock (or is given up
     // when the program ends).
     void setClipboardAvailable(bool available) { clipboardAvailable_ = available; }
-    // Changes of the clipboard's contents so far.
-    std::uint32_t clipboardSequence() const { return clipboardSequence_; }
     // Another program copies text.
     void copyElsewhere(const std::string& text);
     // Milliseconds until the program's copy is to be taken off; nullopt when
@@ -371,7 +362,6 @@ private:
         std::int64_t until = 0;
     };
     std::optional<ShownTip> shownTip_;
-    int busy_ = 0, busySpells_ = 0;
     // Windows watching for the user to leave, their idle time, and whether
     // this idle spell was told; Away events waiting for the handler to end.
     struct AwayWatch {
