@@ -325,6 +325,7 @@ private:
     };
     using Expectation = std::variant<ExpectedMessage, ExpectedFileDialog, ExpectedNotice>;
 
+    // Nodes and windows (memory_backend.cpp).
     void fail(const std::string& what);
     // The live node, or nullptr after recording why not.
     Node* live(ControlId c, const char* operation);
@@ -336,16 +337,24 @@ private:
     Node* listWithRow(ControlId c, int row, const char* operation);
     void destroyNow(ControlId window);
     void flushDestroyed();
+    void endProgram();
+
+    // The user (memory_user.cpp).
+    bool userCanReach(ControlId c, const char* action);
+    Event pointerEvent(EventKind kind, ControlId c, int x, int y) const;
     void moveFocus(ControlId to);
     // The user's text into an edit box, within its limit.
     void putUserText(ControlId edit, const std::string& text);
     void tabFrom(ControlId c, bool back);
-    bool userCanReach(ControlId c, const char* action);
     void listPress(Node& list, int x, int y, SelectMode mode, bool keepSelectedRow);
+
+    // Dialogs (memory_dialogs.cpp).
     std::optional<Expectation> nextExpectation();
-    Event pointerEvent(EventKind kind, ControlId c, int x, int y) const;
-    void endProgram();
+
+    // Time (memory_clock.cpp).
     bool forgetCopy();
+    void reportAway(ControlId window);
+    void raisePendingAway();
 
     ControlId nextId_ = 1;
     std::map<ControlId, Node> nodes_;
@@ -372,8 +381,6 @@ private:
     std::vector<ControlId> awayPending_;
     std::int64_t lastInput_ = 0;
     std::map<ControlId, std::map<char, Handler>> shortcuts_;
-    void reportAway(ControlId window);
-    void raisePendingAway();
 
     std::deque<Expectation> script_;
     MessageResponder messageResponder_;
