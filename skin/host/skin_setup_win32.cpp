@@ -17,16 +17,16 @@ std::string_view resource(int id) {
     return {static_cast<const char*>(bytes), SizeofResource(nullptr, found)};
 }
 
-class ResourceSkinPack : public mainwindow::SkinPack {
+class ResourceSkinPack : public skinning::SkinPack {
   public:
     std::string_view engineLibrary() const override { return resource(VORDA_SKIN_ENGINE_RESOURCE); }
     std::string_view skin(int number) const override {
-        if (number < 1 || number > mainwindow::kSkinCount) return {};
+        if (number < 1 || number > skinning::kSkinCount) return {};
         return resource(VORDA_SKIN_RESOURCE_BASE + number);
     }
 };
 
-class Win32SkinEngine : public mainwindow::SkinEngine {
+class Win32SkinEngine : public skinning::SkinEngine {
   public:
     bool load(const std::string& path) override {
         if (!entry_) {
@@ -36,7 +36,7 @@ class Win32SkinEngine : public mainwindow::SkinEngine {
             if (!library) library = LoadLibraryW(L"SkinH_EL.dll");
             if (!library) return false;
             entry_ = reinterpret_cast<Entry>(
-                reinterpret_cast<void*>(GetProcAddress(library, mainwindow::kSkinEngineEntry)));
+                reinterpret_cast<void*>(GetProcAddress(library, skinning::kSkinEngineEntry)));
         }
         return entry_ != nullptr;
     }
@@ -52,18 +52,18 @@ class Win32SkinEngine : public mainwindow::SkinEngine {
 
 }  // namespace
 
-std::unique_ptr<mainwindow::SkinPack> resourceSkinPack() {
+std::unique_ptr<skinning::SkinPack> resourceSkinPack() {
     return std::make_unique<ResourceSkinPack>();
 }
 
-std::unique_ptr<mainwindow::SkinEngine> win32SkinEngine() {
+std::unique_ptr<skinning::SkinEngine> win32SkinEngine() {
     return std::make_unique<Win32SkinEngine>();
 }
 
-mainwindow::SkinSetup& win32SkinSetup(ui::Backend& backend) {
-    static const std::unique_ptr<mainwindow::SkinPack> pack = resourceSkinPack();
-    static const std::unique_ptr<mainwindow::SkinEngine> engine = win32SkinEngine();
-    static mainwindow::SkinSetup setup(*pack, *engine, backend);
+skinning::SkinSetup& win32SkinSetup(ui::Backend& backend) {
+    static const std::unique_ptr<skinning::SkinPack> pack = resourceSkinPack();
+    static const std::unique_ptr<skinning::SkinEngine> engine = win32SkinEngine();
+    static skinning::SkinSetup setup(*pack, *engine, backend);
     return setup;
 }
 

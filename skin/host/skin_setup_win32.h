@@ -3,17 +3,17 @@
 // the exe's resources, the library is loaded with LoadLibraryW.
 #include <memory>
 
-#include "mainwindow/apply_skin.h"
+#include "skinning/skin_setup.h"
 
 namespace vorda::skinhost {
 
 // The pack read from this exe's RCDATA resources (empty views when missing).
-std::unique_ptr<mainwindow::SkinPack> resourceSkinPack();
+std::unique_ptr<skinning::SkinPack> resourceSkinPack();
 // SkinH_EL.dll through LoadLibraryW and GetProcAddress.
-std::unique_ptr<mainwindow::SkinEngine> win32SkinEngine();
+std::unique_ptr<skinning::SkinEngine> win32SkinEngine();
 
 // The skin setup of the program, for its whole lifetime: the engine and skins
 // of this exe. Made on the first call.
-mainwindow::SkinSetup& win32SkinSetup(ui::Backend& backend);
+skinning::SkinSetup& win32SkinSetup(ui::Backend& backend);
 
 }  // namespace vorda::skinhost

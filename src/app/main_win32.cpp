@@ -10,7 +10,7 @@
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     vorda::storage::prepareStoreKeysInBackground();
     vorda::ui::Win32Backend backend;
-    vorda::mainwindow::SkinSetup& skins = vorda::skinhost::win32SkinSetup(backend);
+    vorda::skinning::SkinSetup& skins = vorda::skinhost::win32SkinSetup(backend);
     vorda::app::VordaProgram program(backend, [&skins](int skin) { skins.apply(skin); });
     program.start();
     return backend.run();

@@ -1,20 +1,21 @@
 // Skin setup: the engine library written out hidden when it is missing, a
 // present file left alone, a private copy of the skin handed to the engine,
 // and the end of the program when the engine cannot be loaded.
+#include "skinning/skin_setup.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 #include <vector>
 
-#include "mainwindow/apply_skin.h"
 #include "app/vorda_program.h"
 #include "platform/filesystem.h"
 #include "support/faulty_filesystem.h"
 #include "support/run_directory.h"
 #include "ui/memory/memory_backend.h"
 
-namespace vorda::mainwindow {
+namespace vorda::skinning {
 namespace {
 
 class FakePack : public SkinPack {
@@ -186,4 +187,4 @@ TEST_F(SkinSetupTest, TheProgramAppliesTheSkinItIsGivenAndNoneWithout) {
 }
 
 }  // namespace
-}  // namespace vorda::mainwindow
+}  // namespace vorda::skinning

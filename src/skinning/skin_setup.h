@@ -1,13 +1,14 @@
 #pragma once
 // Skin setup: makes sure the skin engine library lies in the program's
 // directory and hands it one of the program's skins. Window creation reaches
-// it through the program app hands each window.
+// it through the program app hands each window; the exe's side of the engine
+// (skin/host) supplies the pack and the engine.
 #include <string>
 #include <string_view>
 
 #include "ui/ui.h"
 
-namespace vorda::mainwindow {
+namespace vorda::skinning {
 
 inline constexpr int kSkinCount = 33;
 inline constexpr const char* kSkinEngineFile = "SkinH_EL.dll";
@@ -55,4 +56,4 @@ class SkinSetup {
     bool loaded_ = false;
 };
 
-}  // namespace vorda::mainwindow
+}  // namespace vorda::skinning

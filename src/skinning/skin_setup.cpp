@@ -1,4 +1,4 @@
-#include "mainwindow/apply_skin.h"
+#include "skinning/skin_setup.h"
 
 #include <vector>
 
@@ -6,8 +6,7 @@
 #include "storage/store_files.h"
 #include "text/gb18030.h"
 
-namespace vorda::mainwindow {
-
+namespace vorda::skinning {
 
 std::string skinEnginePath() {
     return storage::runDirectory() + "\\" + kSkinEngineFile;
@@ -41,5 +40,4 @@ void SkinSetup::apply(int n) {
     engine_.attach(copy.empty() ? nullptr : copy.data(), static_cast<int>(copy.size()), "", 0, 0, 0);
 }
 
-
-}  // namespace vorda::mainwindow
+}  // namespace vorda::skinning
