@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace vorda::skin {
 namespace {
@@ -19,7 +20,7 @@ struct Design {
 };
 
 // Skin 2 is the program's: flat, with the cobalt of its sidebar.
-constexpr Design kDesigns[kSkinCount] = {
+constexpr Design kDesigns[] = {
     {"Porcelain", 0x5A6B86, false, 2, 12, nullptr, 0},
     {"Cobalt", 0x335CCB, false, 3, 0, nullptr, 0},
     {"Jade", 0x2E8B6A, false, 3, 10, nullptr, 0},
@@ -55,11 +56,14 @@ constexpr Design kDesigns[kSkinCount] = {
     {"Ink", 0x2B3A55, false, 0, 0, u"Microsoft YaHei", -12},
 };
 
-constexpr std::size_t kFileSizes[kSkinCount] = {
+constexpr std::size_t kFileSizes[] = {
     15574, 9533,  19786, 19497, 17699, 41098, 12564, 18930, 13192, 24409, 30738,
     8321,  26370, 15733, 12105, 23603, 20863, 16746, 11676, 17997, 12882, 37461,
     30958, 25715, 34523, 28961, 29447, 15562, 20738, 18765, 31134, 44110, 20275,
 };
+
+// A changed count in skinning/pack.h must come with its designs and sizes.
+static_assert(std::size(kDesigns) == kSkinCount && std::size(kFileSizes) == kSkinCount);
 
 Rgb rgb(std::uint32_t v) {
     return {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),

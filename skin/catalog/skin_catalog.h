@@ -1,12 +1,13 @@
 #pragma once
-// The 33 skins the program carries, as designs; the generator writes them out.
+// The skins the program carries, as designs; the generator writes them out.
 #include <cstddef>
 
 #include "format/skin_format.h"
+#include "skinning/pack.h"
 
 namespace vorda::skin {
 
-inline constexpr int kSkinCount = 33;
+using skinning::kSkinCount;
 
 // Skin number (1..kSkinCount) as data.
 SkinData skinDesign(int number);

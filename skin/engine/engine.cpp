@@ -119,9 +119,9 @@ using namespace vorda::skin;
 // Skins the calling thread's windows, present and future, with the skin given.
 // The bytes are read during the call only. The text and the three integers are
 // accepted and unused. Returns 1, or 0 with nothing changed when there is no
-// skin or the bytes are not a whole, undamaged skin.
-extern "C" int WINAPI SkinH_AttachRes(const unsigned char* skin, int size, const char* /*text*/, int, int,
-                                      int) {
+// skin or the bytes are not a whole, undamaged skin. Exported under the name
+// the program asks for (engine.def.in).
+extern "C" int WINAPI attachSkin(const unsigned char* skin, int size, const char* /*text*/, int, int, int) {
     if (!skin || size <= 0) return 0;
     SkinData data;
     if (!readSkin(skin, static_cast<std::size_t>(size), data)) return 0;

@@ -17,6 +17,11 @@ std::string_view resource(int id) {
     return {static_cast<const char*>(bytes), SizeofResource(nullptr, found)};
 }
 
+std::wstring wide(const std::string& gb) {
+    const std::u16string utf16 = text::utf16FromGb(gb);
+    return {utf16.begin(), utf16.end()};
+}
+
 class ResourceSkinPack : public skinning::SkinPack {
   public:
     std::string_view engineLibrary() const override { return resource(VORDA_SKIN_ENGINE_RESOURCE); }
@@ -30,10 +35,9 @@ class Win32SkinEngine : public skinning::SkinEngine {
   public:
     bool load(const std::string& path) override {
         if (!entry_) {
-            const std::u16string wide = text::utf16FromGb(path);
-            HMODULE library = LoadLibraryW(reinterpret_cast<const wchar_t*>(wide.c_str()));
+            HMODULE library = LoadLibraryW(wide(path).c_str());
             // Not in the program's directory: wherever the system finds it.
-            if (!library) library = LoadLibraryW(L"SkinH_EL.dll");
+            if (!library) library = LoadLibraryW(wide(skinning::kSkinEngineFile).c_str());
             if (!library) return false;
             entry_ = reinterpret_cast<Entry>(
                 reinterpret_cast<void*>(GetProcAddress(library, skinning::kSkinEngineEntry)));

@@ -9,7 +9,7 @@ namespace vorda::skinhost {
 
 // The pack read from this exe's RCDATA resources (empty views when missing).
 std::unique_ptr<skinning::SkinPack> resourceSkinPack();
-// SkinH_EL.dll through LoadLibraryW and GetProcAddress.
+// The engine library through LoadLibraryW and GetProcAddress.
 std::unique_ptr<skinning::SkinEngine> win32SkinEngine();
 
 // The skin setup of the program, for its whole lifetime: the engine and skins

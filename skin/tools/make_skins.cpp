@@ -1,4 +1,4 @@
-// Writes the skins 1..33 as skinNN.she into the directory given.
+// Writes the skins 1..kSkinCount as skinNN.she into the directory given.
 #include <cstdio>
 #include <fstream>
 #include <string>

@@ -30,8 +30,10 @@ void SkinSetup::apply(int n) {
 
     if (!loaded_) {
         if (!engine_.load(path)) {
-            backend_.messageBox(GB("无法加载皮肤引擎 SkinH_EL.dll 或其入口 SkinH_AttachRes，程序将退出。"),
-                                "Vorda", ui::MessageKind::Warning);
+            static const std::string message =
+                text::gbFromUtf8(std::string("无法加载皮肤引擎 ") + kSkinEngineFile + " 或其入口 " +
+                                 kSkinEngineEntry + "，程序将退出。");
+            backend_.messageBox(message, "Vorda", ui::MessageKind::Warning);
             backend_.quit();
             return;
         }

@@ -6,13 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "skinning/pack.h"
 #include "ui/ui.h"
 
 namespace vorda::skinning {
-
-inline constexpr int kSkinCount = 33;
-inline constexpr const char* kSkinEngineFile = "SkinH_EL.dll";
-inline constexpr const char* kSkinEngineEntry = "SkinH_AttachRes";
 
 // The data the program carries for the engine, opaque to it.
 class SkinPack {
@@ -35,7 +32,7 @@ class SkinEngine {
     virtual int attach(const void* skin, int size, const char* text, int a, int b, int c) = 0;
 };
 
-// runDirectory + "\SkinH_EL.dll".
+// runDirectory + "\\" + kSkinEngineFile.
 std::string skinEnginePath();
 
 class SkinSetup {

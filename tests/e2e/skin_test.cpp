@@ -2,15 +2,22 @@
 // when missing, left alone when present, and a clean end when it is unusable.
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "fixture.h"
 #include "screens.h"
 #include "skin/host/skin_resources.h"
+#include "skinning/pack.h"
 
 namespace vorda::e2e {
 namespace {
 
-const wchar_t kEngine[] = L"SkinH_EL.dll";
+// The names are ASCII.
+std::wstring wide(std::string_view ascii) {
+    return {ascii.begin(), ascii.end()};
+}
+
+const std::wstring kEngine = wide(skinning::kSkinEngineFile);
 
 std::string fileBytes(const std::wstring& path) {
     std::ifstream in(path.c_str(), std::ios::binary);
@@ -64,8 +71,8 @@ TEST_F(SkinTest, AnUnusableEngineIsNamedAndTheProgramEnds) {
     app.start();
     auto box = app.waitMessageBox();
     ASSERT_TRUE(box);
-    EXPECT_NE(box->text.find(L"SkinH_EL.dll"), std::wstring::npos) << utf8(box->text);
-    EXPECT_NE(box->text.find(L"SkinH_AttachRes"), std::wstring::npos) << utf8(box->text);
+    EXPECT_NE(box->text.find(kEngine), std::wstring::npos) << utf8(box->text);
+    EXPECT_NE(box->text.find(wide(skinning::kSkinEngineEntry)), std::wstring::npos) << utf8(box->text);
     answer(*box, IDOK);
     EXPECT_TRUE(app.waitExit());
     // The file the user put there stays as it is.

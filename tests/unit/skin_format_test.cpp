@@ -1,6 +1,6 @@
-// The skin file format and the 33 skins: every skin reads back as designed at
-// its fixed size, the skins differ and stay legible, and damaged or foreign
-// bytes are refused.
+// The skin file format and the program's skins: every skin reads back as
+// designed at its fixed size, the skins differ and stay legible, and damaged or
+// foreign bytes are refused.
 #include "format/skin_format.h"
 
 #include <gtest/gtest.h>

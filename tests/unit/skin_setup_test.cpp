@@ -68,7 +68,7 @@ class SkinSetupTest : public ::testing::Test {
     FakePack pack;
     RecordingEngine engine;
     SkinSetup setup{pack, engine, backend};
-    const std::string dll = dir.file("SkinH_EL.dll");
+    const std::string dll = dir.file(kSkinEngineFile);
 };
 
 TEST_F(SkinSetupTest, WritesTheLibraryHiddenWhenMissing) {
@@ -136,8 +136,8 @@ TEST_F(SkinSetupTest, HandsEachSkinOverAsAPrivateCopy) {
     }
 }
 
-TEST_F(SkinSetupTest, HandsOverNoSkinOutsideOneToThirtyThree) {
-    for (int n : {0, 34, -1, INT_MIN, INT_MAX}) {
+TEST_F(SkinSetupTest, HandsOverNoSkinOutsideTheProgramsSkins) {
+    for (int n : {0, kSkinCount + 1, -1, INT_MIN, INT_MAX}) {
         SCOPED_TRACE(n);
         setup.apply(n);
 
@@ -168,8 +168,8 @@ TEST_F(SkinSetupTest, EndsTheProgramWhenTheLibraryCannotBeLoaded) {
 
     ASSERT_EQ(backend.messages().size(), 1u);
     const auto& box = backend.messages()[0];
-    EXPECT_NE(box.text.find("SkinH_EL.dll"), std::string::npos);
-    EXPECT_NE(box.text.find("SkinH_AttachRes"), std::string::npos);
+    EXPECT_NE(box.text.find(kSkinEngineFile), std::string::npos);
+    EXPECT_NE(box.text.find(kSkinEngineEntry), std::string::npos);
     EXPECT_EQ(box.kind, ui::MessageKind::Warning);
     EXPECT_TRUE(backend.ended());
     EXPECT_TRUE(engine.calls.empty());

@@ -17,9 +17,12 @@
 #include <vector>
 
 #include "format/skin_format.h"
+#include "skinning/pack.h"
 
 namespace {
 
+using vorda::skinning::kSkinEngineEntry;
+using vorda::skinning::kSkinEngineFile;
 using Attach = int(WINAPI*)(const void*, int, const char*, int, int, int);
 
 // The build directory seen from Wine's Z: drive.
@@ -42,9 +45,9 @@ std::string skinFile(int n) {
 
 Attach attachEntry() {
     static const Attach entry = [] {
-        const std::string path = packPath("SkinH_EL.dll");
+        const std::string path = packPath(kSkinEngineFile);
         HMODULE dll = LoadLibraryA(path.c_str());
-        return dll ? reinterpret_cast<Attach>(reinterpret_cast<void*>(GetProcAddress(dll, "SkinH_AttachRes")))
+        return dll ? reinterpret_cast<Attach>(reinterpret_cast<void*>(GetProcAddress(dll, kSkinEngineEntry)))
                    : nullptr;
     }();
     return entry;
@@ -267,12 +270,12 @@ Look expectedLook(int n) {
 
 class SkinEngineTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_NE(attachEntry(), nullptr) << packPath("SkinH_EL.dll"); }
+    void SetUp() override { ASSERT_NE(attachEntry(), nullptr) << packPath(kSkinEngineFile); }
     void TearDown() override { attach(skinFile(2)); }
 };
 
 TEST_F(SkinEngineTest, IsAPaddedLibraryImage) {
-    const std::string dll = packFile("SkinH_EL.dll");
+    const std::string dll = packFile(kSkinEngineFile);
     EXPECT_EQ(dll.size(), 88576u);
     EXPECT_EQ(dll.compare(0, 2, "MZ"), 0);
 }
@@ -391,7 +394,7 @@ TEST_F(SkinEngineTest, RefusesBadSkinDataWithoutAChange) {
         {"header only", good.substr(0, 24)},
         {"cut short", good.substr(0, good.size() - 100)},
         {"wrong magic", "XSHE" + good.substr(4)},
-        {"a library image", packFile("SkinH_EL.dll")},
+        {"a library image", packFile(kSkinEngineFile)},
         {"damaged palette", flipped(100)},
         {"damaged padding", flipped(good.size() - 10)},
     };
