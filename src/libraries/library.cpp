@@ -252,7 +252,12 @@ bool loadLibrary(MainWindow& w, const LibraryDescriptor& lib, bool reportFailure
     return true;
 }
 
-bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
+namespace {
+
+// saveLibrary; rowsStored tells that the file now holds exactly the list's
+// rows, as a reload would show them.
+bool saveRows(MainWindow& w, const LibraryDescriptor& lib, bool& rowsStored) {
+    rowsStored = false;
     ui::Backend& b = w.backend();
     const ui::ListView& list = w.*lib.list;
     auto opened = storage::openStore(lib.storeFile, w.dataKey);
@@ -269,6 +274,7 @@ bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
     const std::vector<int> fields = dataFieldIndexes(store, lib);
     // What the entries are once written, for the next save to compare with.
     EntriesDigest written;
+    bool asWritten = true;  // every cell went in whole
     // Writes a row's cells; false when its first cell could not be written.
     auto writeRow = [&](const ui::Row& row) {
         auto cell = row.begin();
@@ -276,10 +282,12 @@ bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
         for (std::size_t k = 0; k < fields.size(); ++k) {
             std::string_view text;
             if (cell != row.end()) text = *cell++;
+            const std::size_t given = text.size();
             const bool wrote = store.write(fields[k], text);
             // A list cell holds no zero byte: only its length may cut it.
             if (!wrote) text = {};
             if (text.size() > storage::kStoreFieldLength) text = storage::storedText(text, storage::kStoreFieldLength);
+            if (!wrote || text.size() != given) asWritten = false;
             written.add(text);
             if (k == 0) firstWritten = wrote;
         }
@@ -343,7 +351,8 @@ bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
             store.skip();
         }
     }
-    const bool committed = store.close();
+    std::string version;
+    const bool committed = store.close(&version);
     // Told once the store is closed: a message box runs the window, and a
     // handler run from it may open and close stores of its own.
     for (int i = 0; i < refusedNames; ++i) b.messageBox(GB("失败"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
@@ -351,14 +360,30 @@ bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
         shared::showCannotSaveStore(b, lib.storeFile);
         return false;
     }
-    // Our own commit made a version not known here.
-    loaded = {written.value(), std::string()};
+    loaded = {written.value(), version};
+    rowsStored = asWritten && refusedNames == 0;
     return true;
 }
 
+}  // namespace
+
+bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
+    bool rowsStored = false;
+    return saveRows(w, lib, rowsStored);
+}
+
 void saveAndReload(MainWindow& w, const LibraryDescriptor& lib) {
-    const bool told = !saveLibrary(w, lib);
-    loadLibrary(w, lib, !told);
+    bool rowsStored = false;
+    const bool told = !saveRows(w, lib, rowsStored);
+    if (!rowsStored) {
+        loadLibrary(w, lib, !told);
+        return;
+    }
+    // The file holds the rows as they stand: reading it again would show the
+    // same. The list starts over as a reload leaves it, nothing selected.
+    const ui::ListView& list = w.*lib.list;
+    list.setRows(list.takeRows());
+    showEntryCount(w, lib, list.rowsView().size());
 }
 
 }  // namespace vorda::libraries

@@ -137,14 +137,17 @@ Aftercare aftercareOf(const Open& store) {
 
 }  // namespace
 
-bool RecordStore::close() {
+bool RecordStore::close(std::string* version) {
     if (!open_) return true;
     if (open_->dirty && open_->dataKey.present()) {
         const std::string id = open_->dataKey.id();
         if (!id.empty()) setKeySlot(KeySlot::KeyId, id);
     }
     const std::unique_ptr<Open> store = std::move(open_);
-    if (!store->dirty) return true;
+    if (!store->dirty) {
+        if (version) *version = store->version;
+        return true;
+    }
     // Opened in a read-only folder: the file stays as it is.
     if (store->lock->readOnly()) return false;
     const bool sealing = store->dataKey.present() && !store->sealedOnDisk;
@@ -157,7 +160,8 @@ bool RecordStore::close() {
     const bool ownMark = aftercare && !isPending(store->path);
     if (aftercare) markPending(store->path);
     if (!commitFile(store->path, Commit{store->content, store->password, store->salt, store->iterations,
-                                    &store->dataKey, store->sealedEntries, &store->slots, store->keepBackups})) {
+                                    &store->dataKey, store->sealedEntries, &store->slots, store->keepBackups},
+                    version)) {
         if (ownMark) clearPending(store->path);
         return false;
     }

@@ -82,7 +82,9 @@ public:
     // the file on disk is then as it was before the open. Either way the store
     // is closed afterwards, and every operation but close fails or reads empty.
     // A store without changes writes nothing; closing a closed store does nothing.
-    bool close();
+    // version, when given and the close succeeds on an open store, receives
+    // the version of the file as it now stands, as a later open would tell it.
+    bool close(std::string* version = nullptr);
     bool isOpen() const { return open_ != nullptr; }
 
     // Whether the file as opened had its entries sealed.

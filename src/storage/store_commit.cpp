@@ -74,8 +74,9 @@ bool writeEntriesCheck(const crypto::Key& accessKey, std::string_view entries, c
                                 reinterpret_cast<std::uint8_t*>(out + format::kTagSize + format::kNonceSize));
 }
 
-// The whole file in bytes, sealed under key.
-bool writeFile(const Commit& c, const crypto::Key& key, format::FileHeader& header, std::string& bytes) {
+// The whole file in bytes, sealed under key; tagAt: where the access tag lies.
+bool writeFile(const Commit& c, const crypto::Key& key, format::FileHeader& header, std::string& bytes,
+               std::size_t& tagAt) {
     const bool apart = header.layout == format::kLayoutEntriesApart;
     const std::size_t entries = header.sealedEntries ? entriesSizeOf(c) : 0;
     const std::size_t front = header.sealedEntries
@@ -85,6 +86,7 @@ bool writeFile(const Commit& c, const crypto::Key& key, format::FileHeader& head
     if (apart && entries > UINT32_MAX) return false;
     if (apart) header.entriesSize = static_cast<std::uint32_t>(entries);
     bytes.resize(header.size() + bodySize + format::kTagSize + (apart ? entries : 0));
+    tagAt = header.size() + bodySize;
     format::writeHeader(header, bytes.data());
     char* body = bytes.data() + header.size();
     bool sealed = true;
@@ -104,7 +106,7 @@ bool writeFile(const Commit& c, const crypto::Key& key, format::FileHeader& head
 
 }  // namespace
 
-bool commitFile(const std::string& path, const Commit& c) {
+bool commitFile(const std::string& path, const Commit& c, std::string* version) {
     crypto::Key key;
     if (!crypto::deriveKey(c.password, c.salt, c.iterations, key)) return false;
     format::FileHeader header;
@@ -116,13 +118,18 @@ bool commitFile(const std::string& path, const Commit& c) {
     crypto::randomNonce(header.nonce);
 
     std::string bytes = spareBuffers().takeBytes();
-    const bool sealed = writeFile(c, key, header, bytes);
+    std::size_t tagAt = 0;
+    const bool sealed = writeFile(c, key, header, bytes, tagAt);
     crypto::wipe(key.data(), key.size());
     if (!sealed) {
         crypto::wipe(bytes.data(), bytes.size());
         spareBuffers().giveBytes(std::move(bytes));
         return false;
     }
+
+    // As a load reads it: the nonce, then the tag after the access-sealed body.
+    std::string newVersion(reinterpret_cast<const char*>(header.nonce.data()), format::kNonceSize);
+    newVersion.append(bytes.data() + tagAt, format::kTagSize);
 
     platform::FileSystem& fs = platform::fileSystem();
     const std::string temp = path + ".tmp";
@@ -138,6 +145,7 @@ bool commitFile(const std::string& path, const Commit& c) {
         return false;
     }
     if (c.keepBackup) pruneBackups(path);
+    if (version) *version = std::move(newVersion);
     return true;
 }
 

@@ -117,6 +117,59 @@ TEST_P(StoreLayoutTest, AnUpgradeAloneCommitsAnOlderFileAndLeavesTodaysAsItIs) {
     EXPECT_EQ(testing::readStore(path, fields, std::nullopt, key), kRows);
 }
 
+// A list saved by its own window is not read again when the close tells the
+// new version: that version must be the one the next open tells, or the next
+// save would take the file for another instance's.
+TEST_P(StoreLayoutTest, TheVersionACloseGivesIsTheOneTheNextOpenTells) {
+    setLayoutForCommits(GetParam());
+    struct Case {
+        const char* what;
+        DataKey with;
+        bool change;
+    };
+    const Case cases[] = {
+        {"sealed, changed", key, true},
+        {"sealed, unchanged", key, false},
+        {"opened without the key, changed", DataKey(), true},
+        {"opened without the key, unchanged", DataKey(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = bytes();
+        std::string given = "stale";
+        {
+            auto store = RecordStore::open(path, std::nullopt, c.with);
+            ASSERT_TRUE(store);
+            if (c.change) {
+                EXPECT_TRUE(store->write("b", std::string("changed ") + c.what));
+            }
+            ASSERT_TRUE(store->close(&given));
+        }
+        EXPECT_EQ(bytes() != before, c.change);
+        auto store = RecordStore::open(path, std::nullopt, c.with);
+        ASSERT_TRUE(store);
+        EXPECT_EQ(given, store->version());
+    }
+}
+
+TEST(StoreVersionTest, AStoreWithoutSealedEntriesTellsItsVersionAtCloseToo) {
+    testing::MemoryRunDirectory dir;
+    const std::string path = dir.file("plain.edb");
+    const auto fields = testing::textFields({"a"});
+    ASSERT_TRUE(testing::writeStore(path, fields, {{"head"}, {"entry"}}));
+    std::string given;
+    {
+        auto store = RecordStore::open(path);
+        ASSERT_TRUE(store && store->write("a", "new head"));
+        ASSERT_TRUE(store->close(&given));
+    }
+    auto store = RecordStore::open(path);
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(store->entriesSealed());
+    EXPECT_EQ(given, store->version());
+    EXPECT_EQ(given.size(), format::kNonceSize + format::kTagSize);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, StoreLayoutTest, ::testing::Values(1, 2),
                          [](const auto& info) { return "Layout" + std::to_string(info.param); });
 

@@ -167,6 +167,42 @@ TEST_F(TwoInstancesTest, AStaleListIsNotSavedOverTheOtherInstancesEntries) {
     }
 }
 
+// A save whose file holds the list's rows as they stand shows them without
+// reading the file again; the list must still know the file it came from,
+// so the other program's later change is not written over.
+TEST_F(TwoInstancesTest, AListSavedWithoutAReloadStillKnowsItsFile) {
+    startBoth();
+    a.ui.clickRow(a.list().id(), 1);
+    a.typeEntry(entry("fromA"));
+    a.add();
+    expectBothScriptsDone();
+    EXPECT_EQ(a.shown(), plus(kStored, entries({"fromA"})));
+    EXPECT_TRUE(a.list().selectedRows().empty()) << "as after a reload";
+    EXPECT_EQ(a.w.透明标签4.text(), "4");
+
+    b.typeEntry(entry("fromB"));
+    b.add(true);
+    b.add();
+    expectBothScriptsDone();
+    const Rows both = plus(kStored, entries({"fromA", "fromB"}));
+    ASSERT_EQ(passwordEntries(), both);
+
+    a.typeEntry(entry("again"));
+    a.add(true);
+    expectBothScriptsDone();
+    EXPECT_EQ(passwordEntries(), both);
+    EXPECT_EQ(a.shown(), both);
+
+    // Unchanged since, the file takes the next save of the list as it is.
+    a.deleteRow(0);
+    expectBothScriptsDone();
+    EXPECT_EQ(passwordEntries(), entries({"b", "c", "fromA", "fromB"}));
+    a.typeEntry(entry("last"));
+    a.add();
+    expectBothScriptsDone();
+    EXPECT_EQ(passwordEntries(), entries({"b", "c", "fromA", "fromB", "last"}));
+}
+
 TEST_F(TwoInstancesTest, ChangesOutsideTheEntriesAreNoConflict) {
     // The home library flag sits in the header record of the same file.
     startBoth("1");
