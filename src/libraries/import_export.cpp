@@ -212,6 +212,9 @@ void importLibrary(MainWindow& w) {
     ui::Backend& b = w.backend();
     bool told = false;
     std::optional<std::string> report;
+    // The new entries as rows, when they join a list that showed the file.
+    std::optional<std::vector<ui::Row>> appended;
+    std::string version;
     if (dialog.open()) {
         std::optional<ui::BusyCursor> busy(std::in_place, b);
         std::string bytes;
@@ -240,6 +243,8 @@ void importLibrary(MainWindow& w) {
             told = true;
         } else {
             const std::vector<int> fields = dataFieldIndexes(*store, *lib);
+            const bool listShown = listShowsStore(w, *lib, *store);
+            const int entriesBefore = store->recordCount() - 1;
             // Without its header record the file is not a library store: the
             // first entry would take the header's place.
             bool added = store->recordCount() >= 1;
@@ -249,9 +254,11 @@ void importLibrary(MainWindow& w) {
             } else if (added) {
                 added = appendTextLines(*store, fields, text, imported);
             }
+            if (added && listShown) appended = storedRows(w, *lib, *store, entriesBefore);
             // All entries reach the file in one commit, or none do.
-            const bool committed = added && store->close();
+            const bool committed = added && store->close(&version);
             store.reset();
+            if (!committed) appended.reset();
             if (!committed) {
                 busy.reset();
                 shared::showCannotSaveStore(b, lib->storeFile);
@@ -264,8 +271,9 @@ void importLibrary(MainWindow& w) {
     }
     {
         ui::BusyCursor busy(b);
+        if (appended) showAppended(w, *lib, std::move(*appended), version);
         // The user hears about the file once per import.
-        loadLibrary(w, *lib, !told);
+        else loadLibrary(w, *lib, !told);
     }
     if (report) b.messageBox(*report, ui::defaultMessageTitle(), ui::MessageKind::Ok);
 }

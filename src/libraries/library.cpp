@@ -19,6 +19,9 @@ namespace {
 // Not for an adversary: it tells whether the entries changed.
 class EntriesDigest {
 public:
+    EntriesDigest() = default;
+    // Goes on from the digest of the texts before.
+    explicit EntriesDigest(std::uint64_t before) : h_(before) {}
     void add(std::string_view text) {
         const char* p = text.data();
         const std::size_t n = text.size();
@@ -370,6 +373,47 @@ bool saveRows(MainWindow& w, const LibraryDescriptor& lib, bool& rowsStored) {
 bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib) {
     bool rowsStored = false;
     return saveRows(w, lib, rowsStored);
+}
+
+bool listShowsStore(MainWindow& w, const LibraryDescriptor& lib, const RecordStore& store) {
+    const shared::LoadedEntries& loaded = w.*lib.loaded;
+    return !loaded.version.empty() && store.version() == loaded.version &&
+           listDigest(w.*lib.list, lib.dataFields) == loaded.digest;
+}
+
+std::vector<ui::Row> storedRows(MainWindow& w, const LibraryDescriptor& lib, RecordStore& store, int from) {
+    const std::vector<int> fields = dataFieldIndexes(store, lib);
+    const auto columns = std::max<std::size_t>(fields.size(), static_cast<std::size_t>((w.*lib.list).columnCount()));
+    std::vector<ui::Row> rows;
+    const int entries = store.recordCount() - 1;
+    if (from >= entries) return rows;
+    rows.resize(static_cast<std::size_t>(entries - from));
+    store.first();
+    store.skip(from + 1);
+    for (ui::Row& row : rows) {
+        std::size_t bytes = columns;
+        for (int f : fields) bytes += store.readView(f).size();
+        row.reserve(bytes);
+        for (int f : fields) row.push_back(store.readView(f));
+        row.resize(columns);
+        store.skip();
+    }
+    return rows;
+}
+
+void showAppended(MainWindow& w, const LibraryDescriptor& lib, std::vector<ui::Row> rows, const std::string& version) {
+    shared::LoadedEntries& loaded = w.*lib.loaded;
+    EntriesDigest digest(loaded.digest);
+    for (const ui::Row& row : rows)
+        for (int k = 0; k < lib.dataFields; ++k) digest.add(row[static_cast<std::size_t>(k)]);
+    loaded = {digest.value(), version};
+    const ui::ListView& list = w.*lib.list;
+    std::vector<ui::Row> all = list.takeRows();
+    all.reserve(all.size() + rows.size());
+    for (ui::Row& row : rows) all.push_back(std::move(row));
+    const std::size_t count = all.size();
+    list.setRows(std::move(all));
+    showEntryCount(w, lib, count);
 }
 
 void saveAndReload(MainWindow& w, const LibraryDescriptor& lib) {

@@ -62,6 +62,17 @@ bool saveLibrary(MainWindow& w, const LibraryDescriptor& lib);
 // tells the user about the file at most once.
 void saveAndReload(MainWindow& w, const LibraryDescriptor& lib);
 
+// Whether the list shows exactly the entries of the open store: the file it
+// was filled from or last saved, unchanged since, and no row the file lacks.
+bool listShowsStore(MainWindow& w, const LibraryDescriptor& lib, const storage::RecordStore& store);
+// The store's entries from entry `from` (0 for the first) on, as list rows:
+// what a load would show of them.
+std::vector<ui::Row> storedRows(MainWindow& w, const LibraryDescriptor& lib, storage::RecordStore& store, int from);
+// After a commit that appended those entries to the file the list showed:
+// they join the list without reading the file again, and the list knows the
+// file's new version.
+void showAppended(MainWindow& w, const LibraryDescriptor& lib, std::vector<ui::Row> rows, const std::string& version);
+
 // Writes count into the library's count label: up to three digits in the
 // label as designed, a longer number in a label as wide as it takes, with
 // "条记录" moved right by as much; a row that would then pass the sidebar's

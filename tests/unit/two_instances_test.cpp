@@ -203,6 +203,29 @@ TEST_F(TwoInstancesTest, AListSavedWithoutAReloadStillKnowsItsFile) {
     EXPECT_EQ(passwordEntries(), entries({"b", "c", "fromA", "fromB", "last"}));
 }
 
+TEST_F(TwoInstancesTest, AnImportJoiningTheListWithoutAReloadStillKnowsItsFile) {
+    startBoth();
+    dir.fs().put("C:\\in\\lib.txt", "x\tx.1\tx.2\tx.3\tx.4\t \t\r\n");
+    a.importFile("C:\\in\\lib.txt");
+    expectBothScriptsDone();
+    const Rows imported = plus(kStored, entries({"x"}));
+    EXPECT_EQ(a.shown(), imported);
+    EXPECT_EQ(a.w.透明标签4.text(), "4");
+
+    b.typeEntry(entry("fromB"));
+    b.add(true);
+    b.add();
+    expectBothScriptsDone();
+    const Rows both = plus(imported, entries({"fromB"}));
+    ASSERT_EQ(passwordEntries(), both);
+
+    a.typeEntry(entry("again"));
+    a.add(true);
+    expectBothScriptsDone();
+    EXPECT_EQ(passwordEntries(), both);
+    EXPECT_EQ(a.shown(), both);
+}
+
 TEST_F(TwoInstancesTest, ChangesOutsideTheEntriesAreNoConflict) {
     // The home library flag sits in the header record of the same file.
     startBoth("1");
@@ -251,6 +274,9 @@ TEST_F(TwoInstancesTest, AListWhoseLoadFailedDoesNotReplaceTheStore) {
 TEST_F(TwoInstancesTest, AnImportWhoseReloadFailedIsNotUndoneByTheNextSave) {
     writeStores({}, kStored);
     a.open();
+    // Written again since the list was filled: the import cannot just add
+    // its rows to the list, and reloads it.
+    writeStores({}, kStored);
     dir.fs().put("C:\\in\\lib.txt", "x\tx.1\tx.2\tx.3\tx.4\t \t\r\n");
     faults().reset();
     // The import's commit takes the first lock, the reload the second.
