@@ -258,8 +258,8 @@ void importLibrary(MainWindow& w) {
             // All entries reach the file in one commit, or none do.
             const bool committed = added && store->close(&version);
             store.reset();
-            if (!committed) appended.reset();
             if (!committed) {
+                appended.reset();
                 busy.reset();
                 shared::showCannotSaveStore(b, lib->storeFile);
                 told = true;
