@@ -113,6 +113,22 @@ protected:
         expectScriptDone();
         for (const std::string& problem : secondScreen.finish()) ADD_FAILURE() << "second instance: " << problem;
     }
+    // The first program's list stands for `stored`; the second, stale, adds
+    // after its refusal, and the first's next add must be refused in turn.
+    void expectTheSecondsEntryKept(const Rows& stored) {
+        b.typeEntry(entry("fromB"));
+        b.add(true);
+        b.add();
+        expectBothScriptsDone();
+        const Rows both = plus(stored, entries({"fromB"}));
+        ASSERT_EQ(passwordEntries(), both);
+
+        a.typeEntry(entry("again"));
+        a.add(true);
+        expectBothScriptsDone();
+        EXPECT_EQ(passwordEntries(), both);
+        EXPECT_EQ(a.shown(), both);
+    }
 
     ui::MemoryBackend secondScreen;
     Instance a{ui, {}};
@@ -179,19 +195,7 @@ TEST_F(TwoInstancesTest, AListSavedWithoutAReloadStillKnowsItsFile) {
     EXPECT_EQ(a.shown(), plus(kStored, entries({"fromA"})));
     EXPECT_TRUE(a.list().selectedRows().empty()) << "as after a reload";
     EXPECT_EQ(a.w.透明标签4.text(), "4");
-
-    b.typeEntry(entry("fromB"));
-    b.add(true);
-    b.add();
-    expectBothScriptsDone();
-    const Rows both = plus(kStored, entries({"fromA", "fromB"}));
-    ASSERT_EQ(passwordEntries(), both);
-
-    a.typeEntry(entry("again"));
-    a.add(true);
-    expectBothScriptsDone();
-    EXPECT_EQ(passwordEntries(), both);
-    EXPECT_EQ(a.shown(), both);
+    ASSERT_NO_FATAL_FAILURE(expectTheSecondsEntryKept(plus(kStored, entries({"fromA"}))));
 
     // Unchanged since, the file takes the next save of the list as it is.
     a.deleteRow(0);
@@ -211,19 +215,7 @@ TEST_F(TwoInstancesTest, AnImportJoiningTheListWithoutAReloadStillKnowsItsFile) 
     const Rows imported = plus(kStored, entries({"x"}));
     EXPECT_EQ(a.shown(), imported);
     EXPECT_EQ(a.w.透明标签4.text(), "4");
-
-    b.typeEntry(entry("fromB"));
-    b.add(true);
-    b.add();
-    expectBothScriptsDone();
-    const Rows both = plus(imported, entries({"fromB"}));
-    ASSERT_EQ(passwordEntries(), both);
-
-    a.typeEntry(entry("again"));
-    a.add(true);
-    expectBothScriptsDone();
-    EXPECT_EQ(passwordEntries(), both);
-    EXPECT_EQ(a.shown(), both);
+    expectTheSecondsEntryKept(imported);
 }
 
 TEST_F(TwoInstancesTest, ChangesOutsideTheEntriesAreNoConflict) {
