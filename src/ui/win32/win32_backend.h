@@ -258,6 +258,8 @@ private:
     void paintSurface(const Node& n, HDC dc, int dx, int dy);
     void paintLabel(Node& n, HDC dc);
     void paintCanvas(Node& n, HDC dc);
+    // A surface control of any kind, as its own painting and printing draw it.
+    void paintNode(Node& n, HDC dc);
     void drawPicture(HDC dc, const RECT& r, const std::string& name, COLORREF bg);
     HFONT fontFor(const Font& f, int dpi);
     HBRUSH brush(COLORREF c);

@@ -163,25 +163,13 @@ LRESULT Win32Backend::onSurface(Node& n, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(h, &ps);
-            if (n.kind == Kind::Label || n.kind == Kind::LinkLabel)
-                paintLabel(n, dc);
-            else if (n.kind == Kind::Canvas)
-                paintCanvas(n, dc);
-            else
-                paintSurface(n, dc, 0, 0);
+            paintNode(n, dc);
             EndPaint(h, &ps);
             return 0;
         }
-        case WM_PRINTCLIENT: {
-            HDC dc = reinterpret_cast<HDC>(wp);
-            if (n.kind == Kind::Label || n.kind == Kind::LinkLabel)
-                paintLabel(n, dc);
-            else if (n.kind == Kind::Canvas)
-                paintCanvas(n, dc);
-            else
-                paintSurface(n, dc, 0, 0);
+        case WM_PRINTCLIENT:
+            paintNode(n, reinterpret_cast<HDC>(wp));
             return 0;
-        }
         case WM_SETTEXT: {
             const LRESULT r = DefWindowProcW(h, msg, wp, lp);
             InvalidateRect(h, nullptr, FALSE);

@@ -288,6 +288,15 @@ void Win32Backend::paintLabel(Node& n, HDC dc) {
     SelectObject(dc, old);
 }
 
+void Win32Backend::paintNode(Node& n, HDC dc) {
+    if (n.kind == Kind::Label || n.kind == Kind::LinkLabel)
+        paintLabel(n, dc);
+    else if (n.kind == Kind::Canvas)
+        paintCanvas(n, dc);
+    else
+        paintSurface(n, dc, 0, 0);
+}
+
 void Win32Backend::paintCanvas(Node& n, HDC dc) {
     const int d = dpiOf(n);
     RECT r;
