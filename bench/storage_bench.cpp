@@ -1,6 +1,7 @@
 // The record store on the real file system against the floor of its own I/O.
 //
-//   BM_StoreRead/N     open, read every field of every record, close
+//   BM_StoreRead/N/F   open, read every field of every record, close; F = 1
+//                      with nothing kept from the last open, as at a sign-in
 //   BM_StoreRewrite/N/B  open, rewrite every field of every record, close (commit);
 //                      B = 1 keeps the replaced file as a backup, as the program does
 //   BM_FloorRead/N     read a file as large as that store file
@@ -126,10 +127,14 @@ std::string fileBytes(const std::string& name) {
     return bytes;
 }
 
+// Opens with the key and reads every field; with the second argument 1 the
+// store has kept nothing from the last open, as at a sign-in.
 void BM_StoreRead(benchmark::State& state) {
     const int records = static_cast<int>(state.range(0));
+    const bool fresh = state.range(1) != 0;
     const std::string& name = storeWith(records);
     for (auto _ : state) {
+        if (fresh) storage::forgetKeptContent();
         auto store = storage::openStore(name, dataKey());
         if (!store) state.SkipWithError("open failed");
         const auto fields = fieldIndexes(*store);
@@ -250,7 +255,10 @@ void BM_LoginCheck(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_StoreRead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreRead)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->ArgNames({"records", "fresh"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorRead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorReadDecrypt)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreRewrite)

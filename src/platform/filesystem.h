@@ -49,6 +49,11 @@ public:
     virtual bool exists(const std::string& path) = 0;
     // All bytes of the file; false when it is missing or cannot be read.
     virtual bool readAll(const std::string& path, std::string& out) = 0;
+    // The file's size, with its first `head` and its last `tail` bytes (fewer
+    // when it is shorter), without reading what lies between; nothing when it
+    // is missing or cannot be read.
+    virtual std::optional<std::uint64_t> readEnds(const std::string& path, std::size_t head, std::size_t tail,
+                                                  std::string& first, std::string& last);
     // Creates or empties the file, writes the bytes and flushes them to the disk.
     virtual bool writeAll(const std::string& path, std::string_view bytes) = 0;
     // Puts `from` in the place of `to` in one atomic, durable step.

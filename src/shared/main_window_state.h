@@ -51,8 +51,10 @@ struct MainWindow : MainWindowControls {
 
     // What app handed the window: the skin, sign-out and the way back.
     Program* program = nullptr;
-    // Opens the entries of both stores; wiped with the window.
+    // Opens the entries of both stores; wiped with the window, as is what
+    // the stores keep decrypted between opens.
     storage::DataKey dataKey;
+    storage::KeptContentGoesWithKey keptContent;
     // The settings page's new password as typed first, until it is typed again.
     storage::HeldPassword firstNewPassword;
 

@@ -37,6 +37,17 @@ private:
     bool present_ = false;
 };
 
+void forgetKeptContent();  // record_store.h
+
+// Held beside a key: what the stores keep decrypted between opens is wiped
+// when the key goes.
+struct KeptContentGoesWithKey {
+    KeptContentGoesWithKey() = default;
+    KeptContentGoesWithKey(const KeptContentGoesWithKey&) = delete;
+    KeptContentGoesWithKey& operator=(const KeptContentGoesWithKey&) = delete;
+    ~KeptContentGoesWithKey() { forgetKeptContent(); }
+};
+
 // The key sealed under wrapKey (AES-256-GCM): nonce, sealed key, tag.
 std::string wrapDataKey(const DataKey& key, const crypto::Key& wrapKey);
 // None when wrapped is not a key sealed under wrapKey.

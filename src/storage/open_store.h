@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/filesystem.h"
@@ -22,9 +23,17 @@ public:
     static constexpr std::size_t kBlockSize = 64 * 1024;
     static_assert(kBlockSize >= static_cast<std::size_t>(format::kMaxTextLength));
 
+    TextArena() = default;
+    TextArena(TextArena&&) noexcept = default;
+    TextArena& operator=(TextArena&& other) noexcept {
+        std::swap(blocks_, other.blocks_);
+        std::swap(used_, other.used_);
+        return *this;
+    }
     ~TextArena() {
         for (auto& b : blocks_) crypto::wipe(b.get(), kBlockSize);
     }
+    std::size_t bytes() const { return blocks_.size() * kBlockSize; }
     char* store(std::string_view text) {
         if (blocks_.empty() || kBlockSize - used_ < text.size()) {
             blocks_.push_back(std::make_unique<char[]>(kBlockSize));
@@ -82,6 +91,17 @@ inline bool sameBytes(std::string_view a, std::string_view b) {
     return true;
 }
 
+// What tells one file of layout 2 from every other: its bytes up to the
+// entries (the header, the access-sealed body and its tag, which hold a fresh
+// nonce for every commit), its size and its last bytes (the entries' tag).
+struct FileMark {
+    std::string front;
+    std::uint64_t size = 0;
+    std::array<char, format::kTagSize> tail{};
+
+    bool known() const { return !front.empty(); }
+};
+
 struct RecordStore::Open {
     std::string path;
     std::string pathKey;
@@ -96,6 +116,7 @@ struct RecordStore::Open {
     std::array<std::uint8_t, format::kSaltSize> salt{};
     std::uint32_t iterations = 0;
     std::string version;     // the nonce and tag of the file as opened
+    FileMark mark;           // of the file as opened, in layout 2
     bool dirty = false;
     // Entries: sealed under dataKey at commit when it is present; else, when
     // the file had them sealed, written back as read (sealedEntries, a view

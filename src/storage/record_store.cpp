@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "storage/backups.h"
+#include "storage/kept_content.h"
 #include "storage/open_store.h"
 #include "storage/store_io.h"
 #include "storage/store_locks.h"
@@ -69,7 +70,10 @@ std::unique_ptr<Open> claim(const std::string& path) {
 RecordStore::RecordStore(std::unique_ptr<Open> open) : open_(std::move(open)) {}
 RecordStore::RecordStore(RecordStore&&) noexcept = default;
 RecordStore& RecordStore::operator=(RecordStore&&) noexcept = default;
-RecordStore::~RecordStore() = default;
+RecordStore::~RecordStore() {
+    // Without changes, dropping a store is closing it.
+    if (open_ && !open_->dirty) keepContent(*open_);
+}
 
 std::optional<RecordStore> RecordStore::open(const std::string& path, const std::optional<std::string>& password,
                                              const DataKey& dataKey) {
@@ -86,6 +90,10 @@ OpenResult RecordStore::tryOpen(const std::string& path, const std::optional<std
     auto store = claim(path);
     if (!store) return result;
     store->dataKey = dataKey;
+    if (takeKeptContent(*store, password)) {
+        result.store = RecordStore(std::move(store));
+        return result;
+    }
     if (const auto failure = loadFile(*store, password)) {
         result.failure = *failure;
         return result;
@@ -146,6 +154,7 @@ bool RecordStore::close(std::string* version) {
     const std::unique_ptr<Open> store = std::move(open_);
     if (!store->dirty) {
         if (version) *version = store->version;
+        keepContent(*store);
         return true;
     }
     // Opened in a read-only folder: the file stays as it is.
@@ -161,11 +170,13 @@ bool RecordStore::close(std::string* version) {
     if (aftercare) markPending(store->path);
     if (!commitFile(store->path, Commit{store->content, store->password, store->salt, store->iterations,
                                     &store->dataKey, store->sealedEntries, &store->slots, store->keepBackups},
-                    version)) {
+                    &store->version, &store->mark)) {
         if (ownMark) clearPending(store->path);
         return false;
     }
+    if (version) *version = store->version;
     if (aftercare) finishAftercare(aftercareOf(*store));
+    keepContent(*store);
     return true;
 }
 

@@ -3,7 +3,7 @@
 // worked through a cursor. Opening a file gives a RecordStore that owns it:
 // changes are kept in memory and reach the disk only by close(), as one atomic
 // replacement of the whole file. Destroying a store without close() abandons
-// its changes and releases the file. A file is open at most once in a process.
+// its changes and releases the file; without changes, it is a close. A file is open at most once in a process.
 // In a read-only folder a file opens for reading only: close() then fails for
 // any change and leaves the file as it is. A commit another process blocks
 // for a moment (a sharing violation) is tried again for a while.
@@ -13,6 +13,10 @@
 // its commit (files of the older layout are sealed so). One opened without it
 // shows record 1 only, can change that record and the key slots, and writes
 // the sealed entries back as they were; it cannot add records.
+//
+// A store opened with the data key leaves its content decrypted in memory
+// when it closes; the next open of the same, unchanged file with the same
+// password and key takes it instead of reading the file again.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -152,6 +156,10 @@ struct OpenResult {
     std::optional<RecordStore> store;
     OpenFailure failure = OpenFailure::Missing;  // when there is no store
 };
+
+// Wipes what closed stores keep of their files for the next open (at
+// sign-out: the key that opened them goes too).
+void forgetKeptContent();
 
 // Makes the key that opening path with this password needs, so that the open
 // finds it made. Only reads the file; may run on a thread of its own.

@@ -106,7 +106,7 @@ bool writeFile(const Commit& c, const crypto::Key& key, format::FileHeader& head
 
 }  // namespace
 
-bool commitFile(const std::string& path, const Commit& c, std::string* version) {
+bool commitFile(const std::string& path, const Commit& c, std::string* version, FileMark* mark) {
     crypto::Key key;
     if (!crypto::deriveKey(c.password, c.salt, c.iterations, key)) return false;
     format::FileHeader header;
@@ -130,6 +130,12 @@ bool commitFile(const std::string& path, const Commit& c, std::string* version) 
     // As a load reads it: the nonce, then the tag after the access-sealed body.
     std::string newVersion(reinterpret_cast<const char*>(header.nonce.data()), format::kNonceSize);
     newVersion.append(bytes.data() + tagAt, format::kTagSize);
+    FileMark newMark;
+    if (mark && header.layout == format::kLayoutEntriesApart) {
+        newMark.front.assign(bytes.data(), tagAt + format::kTagSize);
+        newMark.size = bytes.size();
+        std::memcpy(newMark.tail.data(), bytes.data() + bytes.size() - format::kTagSize, format::kTagSize);
+    }
 
     platform::FileSystem& fs = platform::fileSystem();
     const std::string temp = path + ".tmp";
@@ -146,6 +152,7 @@ bool commitFile(const std::string& path, const Commit& c, std::string* version) 
     }
     if (c.keepBackup) pruneBackups(path);
     if (version) *version = std::move(newVersion);
+    if (mark) *mark = std::move(newMark);
     return true;
 }
 

@@ -32,8 +32,8 @@ inline std::string_view fieldBytes(const char* plain, const format::StoreContent
 
 // Writes content as the whole new file at path: a temp file beside it, flushed,
 // then swapped in. The old file is never touched unless the swap succeeds.
-// version, when given, receives the new file's version once it stands.
-bool commitFile(const std::string& path, const Commit& c, std::string* version = nullptr);
+// version and mark, when given, receive the new file's once it stands.
+bool commitFile(const std::string& path, const Commit& c, std::string* version = nullptr, FileMark* mark = nullptr);
 
 // Reads, authenticates and parses the file into store: nothing when it
 // loaded, else why not.

@@ -96,6 +96,11 @@ std::optional<OpenFailure> loadFile(RecordStore::Open& store, const std::optiona
     const std::size_t headerSize = header->size();
     char* body = store.fileBytes.data() + headerSize;
     const std::size_t bodySize = bytes.size() - headerSize - format::kTagSize - header->entriesSize;
+    if (header->layout == format::kLayoutEntriesApart) {
+        store.mark.front.assign(bytes.data(), headerSize + bodySize + format::kTagSize);
+        store.mark.size = bytes.size();
+        std::memcpy(store.mark.tail.data(), bytes.data() + bytes.size() - format::kTagSize, format::kTagSize);
+    }
     std::array<char, format::kPayloadStartSize> start{};
     const std::size_t startSize = std::min(bodySize, start.size());
     std::memcpy(start.data(), body, startSize);

@@ -104,6 +104,8 @@ void World::answerWith(std::uint32_t answers) {
 void World::kill() {
     endSecond();
     ui_.reset();
+    // The process ends: nothing it kept in memory survives.
+    storage::forgetKeptContent();
 }
 
 ui::MemoryBackend& World::startSecond() {

@@ -67,6 +67,19 @@ private:
     int fd_;
 };
 
+// Exactly size bytes from offset.
+bool readAt(int fd, std::uint64_t offset, std::uint64_t size, std::string& out) {
+    out.resize(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 class PosixFileSystem : public FileSystem {
 public:
     bool exists(const std::string& path) override {
@@ -99,6 +112,20 @@ public:
         }
         ::close(fd);
         return true;
+    }
+
+    std::optional<std::uint64_t> readEnds(const std::string& path, std::size_t head, std::size_t tail,
+                                          std::string& first, std::string& last) override {
+        int fd = ::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return std::nullopt;
+        struct stat st;
+        const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) &&
+                        readAt(fd, 0, std::min<std::uint64_t>(head, st.st_size), first) &&
+                        readAt(fd, st.st_size - std::min<std::uint64_t>(tail, st.st_size),
+                               std::min<std::uint64_t>(tail, st.st_size), last);
+        ::close(fd);
+        if (!ok) return std::nullopt;
+        return static_cast<std::uint64_t>(st.st_size);
     }
 
     bool writeAll(const std::string& path, std::string_view bytes) override {

@@ -1,6 +1,7 @@
 // Win32 file layer: wide-character APIs on paths converted from GB18030.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/filesystem.h"
@@ -27,6 +28,22 @@ public:
 private:
     HANDLE h_;
 };
+
+// Exactly size bytes from offset.
+bool readAt(HANDLE h, std::uint64_t offset, std::uint64_t size, std::string& out) {
+    out.resize(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    while (done < out.size()) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        const std::size_t want = std::min<std::size_t>(out.size() - done, 1u << 30);
+        DWORD got = 0;
+        if (!ReadFile(h, out.data() + done, static_cast<DWORD>(want), &got, &at) || got == 0) return false;
+        done += got;
+    }
+    return true;
+}
 
 class Win32FileSystem : public FileSystem {
 public:
@@ -56,6 +73,21 @@ public:
         }
         CloseHandle(h);
         return true;
+    }
+
+    std::optional<std::uint64_t> readEnds(const std::string& path, std::size_t head, std::size_t tail,
+                                          std::string& first, std::string& last) override {
+        HANDLE h = CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+        LARGE_INTEGER size{};
+        bool ok = GetFileSizeEx(h, &size) != 0;
+        const auto total = static_cast<std::uint64_t>(size.QuadPart);
+        ok = ok && readAt(h, 0, std::min<std::uint64_t>(head, total), first) &&
+             readAt(h, total - std::min<std::uint64_t>(tail, total), std::min<std::uint64_t>(tail, total), last);
+        CloseHandle(h);
+        if (!ok) return std::nullopt;
+        return total;
     }
 
     bool writeAll(const std::string& path, std::string_view bytes) override {

@@ -8,6 +8,7 @@
 
 #include "platform/filesystem.h"
 #include "storage/login_verifier.h"
+#include "storage/record_store.h"
 #include "storage/store_files.h"
 #include "storage/store_tuning.h"
 #include "text/gb18030.h"
@@ -45,6 +46,7 @@ StorageSandbox::StorageSandbox(std::string path) : path_(std::move(path)) {
 }
 
 StorageSandbox::~StorageSandbox() {
+    storage::forgetKeptContent();
     storage::setRunDirectory("");
     platform::setFileSystem(nullptr);
     platform::setUserProtection(nullptr);

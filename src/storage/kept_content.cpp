@@ -1,0 +1,120 @@
+#include "storage/kept_content.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+
+namespace vorda::storage {
+
+namespace {
+
+using Open = RecordStore::Open;
+
+struct Kept {
+    std::string pathKey;
+    FileMark mark;
+    std::string version;
+    std::string password;
+    DataKey dataKey;
+    std::string fileBytes;  // what the cells not in the arena point into
+    format::StoreContent content;
+    TextArena arena;
+    std::vector<StoredSlot> slots;
+    std::array<std::uint8_t, format::kSaltSize> salt{};
+    std::uint32_t iterations = 0;
+
+    Kept() = default;
+    Kept(Kept&&) noexcept = default;
+    Kept& operator=(Kept&&) noexcept = default;
+    ~Kept() {
+        crypto::wipe(fileBytes.data(), fileBytes.size());
+        crypto::wipe(password.data(), password.size());
+    }
+};
+
+// One per file; two files in all. Never destroyed: a window, whose key
+// forgets it, may outlive the statics at exit.
+struct KeptFiles {
+    std::mutex lock;
+    std::vector<Kept> all;
+};
+KeptFiles& keptFiles() {
+    static auto* files = new KeptFiles();
+    return *files;
+}
+
+std::optional<Kept> takeKept(const std::string& pathKey) {
+    std::lock_guard<std::mutex> hold(keptFiles().lock);
+    auto& all = keptFiles().all;
+    auto it = std::find_if(all.begin(), all.end(), [&](const Kept& k) { return k.pathKey == pathKey; });
+    if (it == all.end()) return std::nullopt;
+    std::optional<Kept> found(std::move(*it));
+    all.erase(it);
+    return found;
+}
+
+// Whether the file at path is still the one mark describes.
+bool stillThere(const std::string& path, const FileMark& mark) {
+    std::string first, last;
+    const auto size = platform::fileSystem().readEnds(path, mark.front.size(), mark.tail.size(), first, last);
+    return size && *size == mark.size && first == mark.front &&
+           std::equal(last.begin(), last.end(), mark.tail.begin(), mark.tail.end());
+}
+
+}  // namespace
+
+void keepContent(Open& store) {
+    // Texts written since the file was read stay in the arena; once it
+    // outgrows the file, a fresh read costs less than the memory.
+    if (!store.mark.known() || !store.dataKey.present() || store.arena.bytes() > store.fileBytes.size()) return;
+    Kept k;
+    k.pathKey = store.pathKey;
+    k.mark = std::move(store.mark);
+    k.version = store.version;
+    k.password = store.password;
+    k.dataKey = store.dataKey;
+    k.fileBytes = std::move(store.fileBytes);
+    k.content = std::move(store.content);
+    k.arena = std::move(store.arena);
+    k.slots = store.slots;
+    k.salt = store.salt;
+    k.iterations = store.iterations;
+    store.fileBytes.clear();
+    store.content = format::StoreContent();
+    std::lock_guard<std::mutex> hold(keptFiles().lock);
+    auto& all = keptFiles().all;
+    std::erase_if(all, [&](const Kept& other) { return other.pathKey == k.pathKey; });
+    all.push_back(std::move(k));
+}
+
+bool takeKeptContent(Open& store, const std::optional<std::string>& password) {
+    // An open without the key reads the file itself and leaves what is kept
+    // for the next one with it.
+    if (!store.dataKey.present()) return false;
+    std::optional<Kept> k = takeKept(store.pathKey);
+    if (!k || k->password != password.value_or(std::string()) || k->dataKey.raw() != store.dataKey.raw() ||
+        !stillThere(store.path, k->mark))
+        return false;
+    std::swap(store.fileBytes, k->fileBytes);  // the store's spare buffers go with k
+    std::swap(store.content, k->content);
+    store.arena = std::move(k->arena);
+    store.password = std::move(k->password);
+    store.slots = std::move(k->slots);
+    store.salt = k->salt;
+    store.iterations = k->iterations;
+    store.version = std::move(k->version);
+    store.mark = std::move(k->mark);
+    store.sealedOnDisk = true;
+    store.layout = format::kLayoutEntriesApart;
+    spareBuffers().giveBytes(std::move(k->fileBytes));
+    spareBuffers().giveCells(std::move(k->content.cells));
+    return true;
+}
+
+void forgetKeptContent() {
+    std::lock_guard<std::mutex> hold(keptFiles().lock);
+    keptFiles().all.clear();
+}
+
+}  // namespace vorda::storage
