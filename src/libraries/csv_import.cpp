@@ -2,27 +2,50 @@
 
 #include <array>
 #include <cstring>
+#include <deque>
 #include <functional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorda::libraries {
 
 namespace {
 
-// The bytes that can end an unquoted field, so most bytes cost one look-up.
+// The bytes that can end an unquoted field.
 constexpr std::array<bool, 256> kStops = [] {
     std::array<bool, 256> stops{};
     stops[','] = stops['\n'] = stops['\r'] = true;
     return stops;
 }();
 
-// Reads one record at a time into a reused vector, so a whole export costs one
-// pass and one allocation per long field.
+// The first stop at or after p, or end.
+const char* nextStop(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(','), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, cr));
+        if (const int mask = _mm_movemask_epi8(hits)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && !kStops[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+}
+
+// Reads one record at a time. A field is a view of the text where it stands
+// there whole; one that had quotes doubled or text after its closing quote
+// is put together in a string of the reader's. Either lasts until the next
+// record is read.
 class CsvReader {
 public:
     explicit CsvReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
     // The next record's fields; false when only empty lines were left.
-    bool next(std::vector<std::string>& fields) {
+    bool next(std::vector<std::string_view>& fields) {
         while (p_ < end_ && (*p_ == '\n' || (*p_ == '\r' && p_ + 1 < end_ && p_[1] == '\n')))
             p_ += *p_ == '\n' ? 1 : 2;
         if (p_ == end_) return false;
@@ -30,56 +53,83 @@ public:
         bool ended = false;
         while (!ended) {
             if (count == fields.size()) fields.emplace_back();
-            std::string& field = fields[count++];
-            field.clear();
-            ended = readField(field);
+            if (count == built_.size()) built_.emplace_back();
+            ended = readField(built_[count], fields[count]);
+            ++count;
         }
         fields.resize(count);
         return true;
     }
 
 private:
-    // Appends one field to out; true when it ended its record.
-    bool readField(std::string& out) {
+    // A field's text from its pieces: the first as a view, more joined in built.
+    class Pieces {
+    public:
+        explicit Pieces(std::string& built) : built_(built) {}
+        void add(const char* from, const char* to) {
+            if (from == to) return;
+            if (count_ == 1) built_.assign(first_);
+            if (count_ >= 1) built_.append(from, to);
+            else first_ = std::string_view(from, static_cast<std::size_t>(to - from));
+            ++count_;
+        }
+        std::string_view text() const { return count_ > 1 ? std::string_view(built_) : first_; }
+
+    private:
+        std::string& built_;
+        std::string_view first_;
+        int count_ = 0;
+    };
+
+    // Reads one field into out; true when it ended its record.
+    bool readField(std::string& built, std::string_view& out) {
+        Pieces pieces(built);
         if (p_ < end_ && *p_ == '"') {
             ++p_;
             for (;;) {
                 const auto* quote =
                     static_cast<const char*>(std::memchr(p_, '"', static_cast<std::size_t>(end_ - p_)));
                 if (!quote) {
-                    out.append(p_, end_);
+                    pieces.add(p_, end_);
                     p_ = end_;
+                    out = pieces.text();
                     return true;
                 }
-                out.append(p_, quote);
+                pieces.add(p_, quote);
                 p_ = quote + 1;
                 if (p_ == end_ || *p_ != '"') break;
-                out += '"';
+                pieces.add(p_, p_ + 1);
                 ++p_;
             }
             // Text between the closing quote and the separator is kept, as
             // lenient readers do with hand-edited files.
         }
-        const char* start = p_;
-        for (; p_ < end_; ++p_) {
-            const char c = *p_;
-            if (!kStops[static_cast<unsigned char>(c)]) continue;
-            if (c == ',') {
-                out.append(start, p_++);
-                return false;
-            }
-            if (c == '\n' || (c == '\r' && p_ + 1 < end_ && p_[1] == '\n')) {
-                out.append(start, p_);
-                p_ += c == '\n' ? 1 : 2;
+        for (;;) {
+            const char* stop = nextStop(p_, end_);
+            if (stop == end_) {
+                pieces.add(p_, end_);
+                p_ = end_;
+                out = pieces.text();
                 return true;
             }
+            const char c = *stop;
+            if (c == ',' || c == '\n' || (stop + 1 < end_ && stop[1] == '\n')) {
+                pieces.add(p_, stop);
+                p_ = stop + (c == '\r' ? 2 : 1);
+                out = pieces.text();
+                return c != ',';
+            }
+            // A CR before anything but LF is text.
+            pieces.add(p_, stop + 1);
+            p_ = stop + 1;
         }
-        out.append(start, p_);
-        return true;
     }
 
     const char* p_;
     const char* end_;
+    // One per field of a record; a deque, so that a new one moves none of those
+    // that fields already point into.
+    std::deque<std::string> built_;
 };
 
 std::string_view trimSpaces(std::string_view s) {
@@ -137,7 +187,7 @@ const std::vector<Format>& formats() {
     return known;
 }
 
-bool startsWithColumns(const std::vector<std::string>& header, const std::vector<std::string_view>& leading) {
+bool startsWithColumns(const std::vector<std::string_view>& header, const std::vector<std::string_view>& leading) {
     if (header.size() < leading.size()) return false;
     for (std::size_t i = 0; i < leading.size(); ++i)
         if (!sameWord(header[i], leading[i])) return false;
@@ -145,15 +195,15 @@ bool startsWithColumns(const std::vector<std::string>& header, const std::vector
 }
 
 // Index of the first header cell named word, or -1 (also for no word).
-int columnOf(const std::vector<std::string>& header, std::string_view word) {
+int columnOf(const std::vector<std::string_view>& header, std::string_view word) {
     if (word.empty()) return -1;
     for (std::size_t i = 0; i < header.size(); ++i)
         if (sameWord(header[i], word)) return static_cast<int>(i);
     return -1;
 }
 
-bool allEmpty(const std::vector<std::string>& fields) {
-    for (const std::string& f : fields)
+bool allEmpty(const std::vector<std::string_view>& fields) {
+    for (std::string_view f : fields)
         if (!f.empty()) return false;
     return true;
 }
@@ -163,17 +213,14 @@ bool allEmpty(const std::vector<std::string>& fields) {
 std::vector<std::vector<std::string>> parseCsvRecords(std::string_view text) {
     std::vector<std::vector<std::string>> records;
     CsvReader reader(text);
-    std::vector<std::string> fields;
-    while (reader.next(fields)) {
-        records.push_back(std::move(fields));
-        fields.clear();
-    }
+    std::vector<std::string_view> fields;
+    while (reader.next(fields)) records.emplace_back(fields.begin(), fields.end());
     return records;
 }
 
 std::optional<CsvFormat> readKnownCsv(std::string_view text, const std::function<bool(const CsvEntryView&)>& each) {
     CsvReader reader(text);
-    std::vector<std::string> fields;
+    std::vector<std::string_view> fields;
     if (!reader.next(fields)) return std::nullopt;
     const Format* format = nullptr;
     for (const Format& f : formats())
@@ -194,7 +241,7 @@ std::optional<CsvFormat> readKnownCsv(std::string_view text, const std::function
         if (allEmpty(fields)) continue;
         // Short records read their missing fields as empty.
         auto field = [&fields](int k) -> std::string_view {
-            return k >= 0 && static_cast<std::size_t>(k) < fields.size() ? std::string_view(fields[static_cast<std::size_t>(k)])
+            return k >= 0 && static_cast<std::size_t>(k) < fields.size() ? fields[static_cast<std::size_t>(k)]
                                                                          : std::string_view();
         };
         if (typeColumn >= 0 && !sameWord(field(typeColumn), "login")) {
