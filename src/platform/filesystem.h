@@ -39,6 +39,17 @@ enum : std::uint32_t {
     kAttrNormal = 0x80,
 };
 
+// A file being written, its bytes placed at any offset. Nothing is durable
+// before finish(); a writer dropped unfinished leaves a file of no use.
+class FileWriter {
+public:
+    virtual ~FileWriter() = default;
+    // Safe from another thread than the one that made the writer, one at a time.
+    virtual bool writeAt(std::uint64_t offset, std::string_view bytes) = 0;
+    // Flushes the bytes to the disk and closes the file.
+    virtual bool finish() = 0;
+};
+
 // Paths are GB18030 text as the program builds them, with '\' as the separator.
 class FileSystem {
 public:
@@ -56,6 +67,9 @@ public:
                                                   std::string& first, std::string& last);
     // Creates or empties the file, writes the bytes and flushes them to the disk.
     virtual bool writeAll(const std::string& path, std::string_view bytes) = 0;
+    // Creates or empties the file for a writer; nullptr when it cannot. The
+    // default gathers the bytes and hands them to writeAll at finish().
+    virtual std::unique_ptr<FileWriter> createFile(const std::string& path);
     // Puts `from` in the place of `to` in one atomic, durable step.
     virtual ReplaceResult replace(const std::string& from, const std::string& to) = 0;
     virtual bool remove(const std::string& path) = 0;

@@ -1,5 +1,9 @@
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "storage/backups.h"
@@ -23,6 +27,101 @@ bool replaceSoon(platform::FileSystem& fs, const std::string& from, const std::s
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
+
+// Layout 2's entries, sealed under the data key at out (nonce, records 2..N,
+// tag) a piece at a time, while a second thread authenticates each sealed
+// piece under the access key for the check and writes it to the file: the
+// two passes and the write overlap. Small files stay on one thread.
+class EntriesWriter {
+public:
+    EntriesWriter(const Commit& c, const crypto::Key& accessKey, char* out, std::size_t size, char* check,
+                  std::uint64_t offset, platform::FileWriter& file)
+        : c_(c), accessKey_(accessKey), out_(out), size_(size), check_(check), offset_(offset), file_(file) {}
+
+    bool run(const char* plain) {
+        std::array<std::uint8_t, format::kNonceSize> nonce;
+        crypto::randomNonce(nonce);
+        std::memcpy(out_, nonce.data(), nonce.size());
+        char* records = out_ + nonce.size();
+        const std::size_t recordsSize = size_ - nonce.size() - format::kTagSize;
+        format::writeRecords(c_.content, 1, records);
+        publish(nonce.size(), false);
+        std::thread helper;
+        if (size_ >= kOnTwoThreadsFrom) {
+            try {
+                helper = std::thread([this] { checkAndWrite(); });
+            } catch (const std::system_error&) {
+                // One thread does it all, afterwards.
+            }
+        }
+        crypto::GcmStream seal(c_.dataKey->bytes(), nonce, fieldBytes(plain, c_.content));
+        bool ok = true;
+        for (std::size_t at = 0; ok && at < recordsSize; at += kPiece) {
+            const std::size_t piece = std::min(kPiece, recordsSize - at);
+            ok = seal.seal(records + at, piece, at + piece == recordsSize);
+            if (ok && at + piece < recordsSize) publish(nonce.size() + at + piece, false);
+        }
+        ok = ok && seal.tag(reinterpret_cast<std::uint8_t*>(records + recordsSize));
+        publish(ok ? size_ : ready_, !ok);
+        if (helper.joinable())
+            helper.join();
+        else
+            checkAndWrite();
+        return ok && checked_;
+    }
+
+private:
+    static constexpr std::size_t kPiece = std::size_t{1} << 20;
+    static constexpr std::size_t kOnTwoThreadsFrom = 2 * kPiece;
+
+    void publish(std::size_t ready, bool failed) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            ready_ = ready;
+            failed_ = failed;
+        }
+        moved_.notify_one();
+    }
+
+    // The check (the entries' tag, a nonce and their GMAC) and the file's
+    // copy of each piece as it is sealed.
+    void checkAndWrite() {
+        std::array<std::uint8_t, format::kNonceSize> nonce;
+        crypto::randomNonce(nonce);
+        crypto::GcmStream gmac(accessKey_, nonce);
+        std::size_t taken = 0;
+        bool ok = true;
+        while (ok && taken < size_) {
+            std::size_t ready;
+            {
+                std::unique_lock<std::mutex> hold(lock_);
+                moved_.wait(hold, [&] { return ready_ > taken || failed_; });
+                if (failed_) return;
+                ready = ready_;
+            }
+            const std::string_view piece(out_ + taken, ready - taken);
+            ok = gmac.authenticate(piece) && file_.writeAt(offset_ + taken, piece);
+            taken = ready;
+        }
+        if (!ok) return;
+        std::memcpy(check_, out_ + size_ - format::kTagSize, format::kTagSize);
+        std::memcpy(check_ + format::kTagSize, nonce.data(), nonce.size());
+        checked_ = gmac.tag(reinterpret_cast<std::uint8_t*>(check_ + format::kTagSize + format::kNonceSize));
+    }
+
+    const Commit& c_;
+    const crypto::Key& accessKey_;
+    char* out_;
+    std::size_t size_;
+    char* check_;
+    std::uint64_t offset_;
+    platform::FileWriter& file_;
+    std::mutex lock_;
+    std::condition_variable moved_;
+    std::size_t ready_ = 0;
+    bool failed_ = false;
+    bool checked_ = false;
+};
 
 // The sealed entries, written at out: nonce, records 2..N sealed under the
 // data key, tag; or, without the key, the sealed entries as read.
@@ -74,9 +173,10 @@ bool writeEntriesCheck(const crypto::Key& accessKey, std::string_view entries, c
                                 reinterpret_cast<std::uint8_t*>(out + format::kTagSize + format::kNonceSize));
 }
 
-// The whole file in bytes, sealed under key; tagAt: where the access tag lies.
+// The whole file in bytes, sealed under key, and in file; tagAt: where the
+// access tag lies.
 bool writeFile(const Commit& c, const crypto::Key& key, format::FileHeader& header, std::string& bytes,
-               std::size_t& tagAt) {
+               std::size_t& tagAt, platform::FileWriter& file) {
     const bool apart = header.layout == format::kLayoutEntriesApart;
     const std::size_t entries = header.sealedEntries ? entriesSizeOf(c) : 0;
     const std::size_t front = header.sealedEntries
@@ -90,6 +190,7 @@ bool writeFile(const Commit& c, const crypto::Key& key, format::FileHeader& head
     format::writeHeader(header, bytes.data());
     char* body = bytes.data() + header.size();
     bool sealed = true;
+    bool written = false;  // whether the entries are in file already
     if (!header.sealedEntries) {
         format::writePayload(c.content, body);
     } else if (!apart) {
@@ -97,11 +198,20 @@ bool writeFile(const Commit& c, const crypto::Key& key, format::FileHeader& head
     } else {
         char* check = writeSealedFront(c, body);
         char* sealedEntries = body + bodySize + format::kTagSize;
-        sealed = writeEntries(c, body + 4, sealedEntries) &&
-                 writeEntriesCheck(key, std::string_view(sealedEntries, entries), check);
+        if (c.dataKey && c.dataKey->present()) {
+            EntriesWriter writer(c, key, sealedEntries, entries, check, tagAt + format::kTagSize, file);
+            sealed = writer.run(body + 4);
+            written = true;
+        } else {
+            sealed = writeEntries(c, body + 4, sealedEntries) &&
+                     writeEntriesCheck(key, std::string_view(sealedEntries, entries), check);
+        }
     }
-    return sealed && crypto::seal(key, header.nonce, std::string_view(bytes.data(), header.size()), body, bodySize,
-                                  reinterpret_cast<std::uint8_t*>(body + bodySize));
+    sealed = sealed && crypto::seal(key, header.nonce, std::string_view(bytes.data(), header.size()), body, bodySize,
+                                    reinterpret_cast<std::uint8_t*>(body + bodySize));
+    if (!sealed) return false;
+    const std::size_t ahead = written ? tagAt + format::kTagSize : bytes.size();
+    return file.writeAt(0, std::string_view(bytes.data(), ahead));
 }
 
 }  // namespace
@@ -117,13 +227,19 @@ bool commitFile(const std::string& path, const Commit& c, std::string* version, 
     header.salt = c.salt;
     crypto::randomNonce(header.nonce);
 
+    platform::FileSystem& fs = platform::fileSystem();
+    const std::string temp = path + ".tmp";
+    std::unique_ptr<platform::FileWriter> file = fs.createFile(temp);
     std::string bytes = spareBuffers().takeBytes();
     std::size_t tagAt = 0;
-    const bool sealed = writeFile(c, key, header, bytes, tagAt);
+    const bool sealed = file && writeFile(c, key, header, bytes, tagAt, *file);
     crypto::wipe(key.data(), key.size());
     if (!sealed) {
         crypto::wipe(bytes.data(), bytes.size());
         spareBuffers().giveBytes(std::move(bytes));
+        const bool made = file != nullptr;
+        file.reset();
+        if (made) fs.remove(temp);
         return false;
     }
 
@@ -137,9 +253,8 @@ bool commitFile(const std::string& path, const Commit& c, std::string* version, 
         std::memcpy(newMark.tail.data(), bytes.data() + bytes.size() - format::kTagSize, format::kTagSize);
     }
 
-    platform::FileSystem& fs = platform::fileSystem();
-    const std::string temp = path + ".tmp";
-    bool written = fs.writeAll(temp, bytes);
+    bool written = file->finish();
+    file.reset();
     spareBuffers().giveBytes(std::move(bytes));
     // The old file gets its second name before the swap takes its first; a
     // backup that cannot be kept costs the commit nothing.

@@ -202,6 +202,36 @@ bool seal(const Key& key, const std::array<std::uint8_t, format::kNonceSize>& no
     return gcry_cipher_gettag(c.handle(), tag, format::kTagSize) == 0;
 }
 
+GcmStream::GcmStream(const Key& key, const std::array<std::uint8_t, format::kNonceSize>& nonce,
+                     std::string_view associated) {
+    if (!ready()) return;
+    gcry_cipher_hd_t h = nullptr;
+    if (gcry_cipher_open(&h, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0) != 0) return;
+    handle_ = h;
+    ok_ = gcry_cipher_setkey(h, key.data(), key.size()) == 0 && gcry_cipher_setiv(h, nonce.data(), nonce.size()) == 0 &&
+          gcry_cipher_authenticate(h, associated.data(), associated.size()) == 0;
+}
+
+GcmStream::~GcmStream() {
+    if (handle_) gcry_cipher_close(static_cast<gcry_cipher_hd_t>(handle_));
+}
+
+bool GcmStream::seal(char* piece, std::size_t size, bool last) {
+    const auto h = static_cast<gcry_cipher_hd_t>(handle_);
+    if (ok_ && last) ok_ = gcry_cipher_final(h) == 0;
+    ok_ = ok_ && gcry_cipher_encrypt(h, piece, size, nullptr, 0) == 0;
+    return ok_;
+}
+
+bool GcmStream::authenticate(std::string_view piece) {
+    ok_ = ok_ && gcry_cipher_authenticate(static_cast<gcry_cipher_hd_t>(handle_), piece.data(), piece.size()) == 0;
+    return ok_;
+}
+
+bool GcmStream::tag(std::uint8_t* out) {
+    return ok_ && gcry_cipher_gettag(static_cast<gcry_cipher_hd_t>(handle_), out, format::kTagSize) == 0;
+}
+
 bool unseal(const Key& key, const std::array<std::uint8_t, format::kNonceSize>& nonce,
             std::string_view associated, char* body, std::size_t size, const std::uint8_t* tag) {
     if (!ready()) return false;

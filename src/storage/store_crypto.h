@@ -57,6 +57,28 @@ bool authenticate(const Key& key, const std::array<std::uint8_t, format::kNonceS
 bool authentic(const Key& key, const std::array<std::uint8_t, format::kNonceSize>& nonce, std::string_view data,
                const std::uint8_t* tag);
 
+// AES-256-GCM over data that comes in pieces, on one thread at a time:
+// sealed in place, or only authenticated (a GMAC). Every piece sealed but
+// the last is a multiple of 16 bytes; pieces authenticated have any size and
+// may not follow sealed ones.
+class GcmStream {
+public:
+    GcmStream(const Key& key, const std::array<std::uint8_t, format::kNonceSize>& nonce,
+              std::string_view associated = {});
+    ~GcmStream();
+    GcmStream(const GcmStream&) = delete;
+    GcmStream& operator=(const GcmStream&) = delete;
+
+    bool seal(char* piece, std::size_t size, bool last);
+    bool authenticate(std::string_view piece);
+    // kTagSize bytes, once everything is in; false when any step failed.
+    bool tag(std::uint8_t* out);
+
+private:
+    void* handle_ = nullptr;
+    bool ok_ = false;
+};
+
 // Decrypts bytes in place, the first bytes of a body, without checking any
 // tag: only to tell a wrong key (noise) from a damaged file (a payload that
 // still starts as one) once the tag has failed.

@@ -8,9 +8,11 @@
 #include <functional>
 
 #include "platform/filesystem.h"
+#include "storage/data_key.h"
 #include "storage/record_store.h"
 #include "storage/store_tuning.h"
 #include "support/faulty_filesystem.h"
+#include "support/memory_filesystem.h"
 #include "support/run_directory.h"
 #include "support/store_contents.h"
 #include "text/gb18030.h"
@@ -265,6 +267,85 @@ TEST(CommitRealFiles, ACreateInAMissingDirectoryFails) {
     testing::TempRunDirectory dir;
     setLockWait(std::chrono::milliseconds(0));  // not even the lock file can be made
     EXPECT_FALSE(RecordStore::create(dir.file("no\\such\\s.edb"), testing::textFields({"a"})));
+}
+
+// Entries of many megabytes are sealed on one thread while another
+// authenticates and writes them.
+Rows largeRows() {
+    Rows rows{{"head"}};
+    for (int r = 0; r < 3000; ++r) rows.push_back({std::to_string(r) + std::string(900, static_cast<char>('a' + r % 26))});
+    return rows;
+}
+
+bool sealLarge(const std::string& path, const DataKey& key) {
+    const auto fields = testing::textFields({"a"}, 1000);
+    if (!testing::writeStore(path, fields, largeRows())) return false;
+    auto store = RecordStore::open(path);
+    return store && store->sealEntries(key) && store->close();
+}
+
+TEST(CommitRealFiles, LargeEntriesReadBackWholeWithTheKeyAndCheckedWithoutIt) {
+    testing::TempRunDirectory dir;
+    const std::string path = dir.file("large.edb");
+    const DataKey key = testing::testDataKey('L');
+    ASSERT_TRUE(sealLarge(path, key));
+    forgetKeptContent();
+    const auto fields = testing::textFields({"a"}, 1000);
+    EXPECT_EQ(testing::readStore(path, fields, std::nullopt, key), largeRows());
+    EXPECT_EQ(testing::readStore(path, fields, std::nullopt, DataKey()), (Rows{{"head"}}));
+
+    // The check of the entries covers every piece, the last one too.
+    std::string good;
+    ASSERT_TRUE(platform::fileSystem().readAll(path, good));
+    for (const std::size_t from_end : {std::size_t{1}, std::size_t{20}, good.size() / 3}) {
+        std::string damaged = good;
+        damaged[damaged.size() - from_end] ^= 0x04;
+        ASSERT_TRUE(platform::fileSystem().writeAll(path, damaged));
+        EXPECT_EQ(RecordStore::tryOpen(path, std::nullopt, DataKey()).failure, OpenFailure::Damaged) << from_end;
+    }
+}
+
+// Writers of files that fail once they reach a given offset.
+class FailingWriters : public testing::MemoryFileSystem {
+public:
+    std::uint64_t failFrom = UINT64_MAX;
+
+    std::unique_ptr<platform::FileWriter> createFile(const std::string& path) override {
+        class Writer : public platform::FileWriter {
+        public:
+            Writer(std::unique_ptr<platform::FileWriter> inner, std::uint64_t failFrom)
+                : inner_(std::move(inner)), failFrom_(failFrom) {}
+            bool writeAt(std::uint64_t offset, std::string_view bytes) override {
+                return offset + bytes.size() <= failFrom_ && inner_->writeAt(offset, bytes);
+            }
+            bool finish() override { return inner_->finish(); }
+
+        private:
+            std::unique_ptr<platform::FileWriter> inner_;
+            std::uint64_t failFrom_;
+        };
+        return std::make_unique<Writer>(MemoryFileSystem::createFile(path), failFrom);
+    }
+};
+
+TEST(CommitWriters, AWriteThatFailsAnywhereFailsTheCommitAndLeavesTheOldFile) {
+    testing::MemoryRunDirectory dir;
+    FailingWriters fs;
+    platform::setFileSystem(&fs);
+    const std::string path = dir.file("large.edb");
+    const DataKey key = testing::testDataKey('L');
+    ASSERT_TRUE(sealLarge(path, key));
+    const std::string before = *fs.get(path);
+    for (const std::uint64_t failFrom : {std::uint64_t{0}, std::uint64_t{100}, std::uint64_t{1} << 20,
+                                         static_cast<std::uint64_t>(before.size() - 1)}) {
+        SCOPED_TRACE(failFrom);
+        fs.failFrom = failFrom;
+        auto store = RecordStore::open(path, std::nullopt, key);
+        ASSERT_TRUE(store && store->write("a", "changed"));
+        EXPECT_FALSE(store->close());
+        EXPECT_EQ(*fs.get(path), before);
+        EXPECT_FALSE(fs.exists(path + ".tmp"));
+    }
 }
 
 }  // namespace

@@ -80,6 +80,33 @@ bool readAt(int fd, std::uint64_t offset, std::uint64_t size, std::string& out) 
     return true;
 }
 
+class PosixWriter : public FileWriter {
+public:
+    explicit PosixWriter(int fd) : fd_(fd) {}
+    ~PosixWriter() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool writeAt(std::uint64_t offset, std::string_view bytes) override {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    bool finish() override {
+        const bool ok = ::fsync(fd_) == 0;
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 && ok;
+    }
+
+private:
+    int fd_;
+};
+
 class PosixFileSystem : public FileSystem {
 public:
     bool exists(const std::string& path) override {
@@ -126,6 +153,12 @@ public:
         ::close(fd);
         if (!ok) return std::nullopt;
         return static_cast<std::uint64_t>(st.st_size);
+    }
+
+    std::unique_ptr<FileWriter> createFile(const std::string& path) override {
+        const int fd = ::open(nativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) return nullptr;
+        return std::make_unique<PosixWriter>(fd);
     }
 
     bool writeAll(const std::string& path, std::string_view bytes) override {

@@ -45,6 +45,48 @@ bool readAt(HANDLE h, std::uint64_t offset, std::uint64_t size, std::string& out
     return true;
 }
 
+// Creates or empties the file for writing.
+HANDLE createForWriting(const std::string& path) {
+    HANDLE h = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    // A hidden or system file refuses CREATE_ALWAYS with plain attributes.
+    if (h == INVALID_HANDLE_VALUE)
+        h = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
+    return h;
+}
+
+class Win32Writer : public FileWriter {
+public:
+    explicit Win32Writer(HANDLE h) : h_(h) {}
+    ~Win32Writer() override {
+        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    }
+    bool writeAt(std::uint64_t offset, std::string_view bytes) override {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            OVERLAPPED at{};
+            at.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFu);
+            at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+            const std::size_t want = std::min<std::size_t>(bytes.size() - done, 1u << 30);
+            DWORD written = 0;
+            if (!WriteFile(h_, bytes.data() + done, static_cast<DWORD>(want), &written, &at) || written == 0)
+                return false;
+            done += written;
+        }
+        return true;
+    }
+    bool finish() override {
+        const bool ok = FlushFileBuffers(h_) != 0;
+        const HANDLE h = h_;
+        h_ = INVALID_HANDLE_VALUE;
+        return CloseHandle(h) && ok;
+    }
+
+private:
+    HANDLE h_;
+};
+
 class Win32FileSystem : public FileSystem {
 public:
     bool exists(const std::string& path) override {
@@ -90,15 +132,15 @@ public:
         return total;
     }
 
+    std::unique_ptr<FileWriter> createFile(const std::string& path) override {
+        const HANDLE h = createForWriting(path);
+        if (h == INVALID_HANDLE_VALUE) return nullptr;
+        return std::make_unique<Win32Writer>(h);
+    }
+
     bool writeAll(const std::string& path, std::string_view bytes) override {
-        HANDLE h = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-            // A hidden or system file refuses CREATE_ALWAYS with plain attributes.
-            h = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (h == INVALID_HANDLE_VALUE) return false;
-        }
+        const HANDLE h = createForWriting(path);
+        if (h == INVALID_HANDLE_VALUE) return false;
         bool ok = true;
         const char* data = bytes.data();
         std::size_t left = bytes.size();
