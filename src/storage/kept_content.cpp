@@ -1,6 +1,7 @@
 #include "storage/kept_content.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -27,9 +28,12 @@ struct Kept {
     Kept() = default;
     Kept(Kept&&) noexcept = default;
     Kept& operator=(Kept&&) noexcept = default;
+    // The buffers go back for the next store, wiped.
     ~Kept() {
         crypto::wipe(fileBytes.data(), fileBytes.size());
         crypto::wipe(password.data(), password.size());
+        spareBuffers().giveBytes(std::move(fileBytes));
+        spareBuffers().giveCells(std::move(content.cells));
     }
 };
 
@@ -62,12 +66,35 @@ bool stillThere(const std::string& path, const FileMark& mark) {
            std::equal(last.begin(), last.end(), mark.tail.begin(), mark.tail.end());
 }
 
+// Texts written since the file was read sit in the arena, most of them in
+// place of texts of the file. Once the arena outgrows the file, every text is
+// gathered into one buffer, so that what is kept stays near the size of the
+// content however many commits it lives through.
+void compact(Open& store) {
+    std::size_t total = 0;
+    for (const format::Cell& c : store.content.cells) total += c.size;
+    std::string packed = spareBuffers().takeBytes();
+    // On the heap even when short: the cells must not move with the string.
+    packed.reserve(std::max<std::size_t>(total, 32));
+    packed.resize(total);
+    char* at = packed.data();
+    for (format::Cell& c : store.content.cells) {
+        if (c.size == 0) continue;
+        std::memcpy(at, c.data, c.size);
+        c.data = at;
+        at += c.size;
+    }
+    crypto::wipe(store.fileBytes.data(), store.fileBytes.size());
+    spareBuffers().giveBytes(std::move(store.fileBytes));
+    store.fileBytes = std::move(packed);
+    store.arena = TextArena();
+}
+
 }  // namespace
 
 void keepContent(Open& store) {
-    // Texts written since the file was read stay in the arena; once it
-    // outgrows the file, a fresh read costs less than the memory.
-    if (!store.mark.known() || !store.dataKey.present() || store.arena.bytes() > store.fileBytes.size()) return;
+    if (!store.mark.known() || !store.dataKey.present()) return;
+    if (store.arena.bytes() > store.fileBytes.size()) compact(store);
     Kept k;
     k.pathKey = store.pathKey;
     k.mark = std::move(store.mark);
@@ -107,6 +134,7 @@ bool takeKeptContent(Open& store, const std::optional<std::string>& password) {
     store.mark = std::move(k->mark);
     store.sealedOnDisk = true;
     store.layout = format::kLayoutEntriesApart;
+    // What the store had taken from the spares holds no plain text.
     spareBuffers().giveBytes(std::move(k->fileBytes));
     spareBuffers().giveCells(std::move(k->content.cells));
     return true;

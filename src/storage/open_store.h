@@ -69,12 +69,15 @@ private:
         return t;
     }
     // Byte buffers keep their size, so the next resize fills nothing; readers
-    // clear them anyway.
+    // clear them anyway. Small ones, such as a string moved from, would only
+    // take the place of a large one.
     template <typename T>
     static void give(std::vector<T>& spares, T&& t, std::size_t keep) {
         if constexpr (!std::is_same_v<T, std::string>) t.clear();
-        if (spares.size() < keep && t.capacity() > 0) spares.push_back(std::move(t));
+        if (spares.size() < keep && t.capacity() * sizeof(typename T::value_type) >= kWorthKeeping)
+            spares.push_back(std::move(t));
     }
+    static constexpr std::size_t kWorthKeeping = 64 * 1024;
     std::vector<std::string> bytes_;
     std::vector<std::vector<format::Cell>> cells_;
 };

@@ -22,8 +22,10 @@ using format::StoreContent;
 }  // namespace
 
 SpareBuffers& spareBuffers() {
-    static SpareBuffers spares;
-    return spares;
+    // Never destroyed: kept content gives its buffers back when a window
+    // closes, which may be after the statics at exit.
+    static auto* spares = new SpareBuffers();
+    return *spares;
 }
 
 RecordStore::Open::Open(std::string path_, std::string key, std::unique_ptr<platform::FileLock> lock_)

@@ -58,6 +58,19 @@ TEST_F(KeptContentTest, OpensAfterChangesShowWhatAFreshReadShows) {
     forgetKeptContent();
     EXPECT_EQ(rows(), kept);
     EXPECT_EQ(kept, (Rows{{"head", ""}, {"changed", "x"}, {"added", ""}}));
+
+    // Texts shorter, longer and empty over many commits, in place and not.
+    const std::string texts[] = {"a much longer text than any before it", "", "short", std::string(90, 'z'), "s"};
+    for (int round = 0; round < 10; ++round) {
+        const std::string& text = texts[round % std::size(texts)];
+        auto store = RecordStore::open(path, "pw", key);
+        ASSERT_TRUE(store && store->write("b", text + "h") && store->skip() && store->write("a", text) &&
+                    store->skip() && store->write("b", text) && store->close());
+        const Rows expected = {{"head", text + "h"}, {text, "x"}, {"added", text}};
+        ASSERT_EQ(rows(), expected) << round;
+        forgetKeptContent();
+        ASSERT_EQ(rows(), expected) << round;
+    }
 }
 
 TEST_F(KeptContentTest, AFileChangedBehindItIsReadAgain) {
@@ -132,6 +145,24 @@ TEST_F(KeptContentTest, GoesWithTheKeyItWasKeptUnder) {
         EXPECT_EQ(rows(), kRows);
     }
     EXPECT_EQ(failure(), OpenFailure::Damaged) << "nothing kept: the file is read";
+}
+
+TEST(KeptContentSmall, TextsOfAFewBytesInAllAreKeptWhole) {
+    testing::MemoryRunDirectory dir;
+    const auto fields = testing::textFields({"a"});
+    const std::string path = dir.file("small.edb");
+    const DataKey key = testing::testDataKey('s');
+    ASSERT_TRUE(testing::writeStore(path, fields, {{""}, {"z"}}));
+    {
+        auto store = RecordStore::open(path);
+        ASSERT_TRUE(store && store->sealEntries(key) && store->close());
+    }
+    for (const char* text : {"y", "", "xy"}) {
+        auto store = RecordStore::open(path, std::nullopt, key);
+        ASSERT_TRUE(store && store->skip() && store->write("a", text) && store->close());
+        EXPECT_EQ(testing::readStore(path, fields, std::nullopt, key), (Rows{{""}, {text}}));
+        EXPECT_EQ(testing::readStore(path, fields, std::nullopt, key), (Rows{{""}, {text}})) << "kept twice";
+    }
 }
 
 TEST(KeptContentRealFiles, AReplacedFileIsReadAgain) {

@@ -116,28 +116,34 @@ public:
     }
 
     bool readAll(const std::string& path, std::string& out) override {
-        out.clear();
         int fd = ::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
         struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
             ::close(fd);
+            fd = -1;
+        }
+        if (fd < 0) {
+            out.clear();
             return false;
         }
-        if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-        char buf[1 << 16];
+        // Straight into out: a buffer read into before is not filled again.
+        out.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t done = 0;
         for (;;) {
-            ssize_t n = ::read(fd, buf, sizeof buf);
+            // A file that grew since reads on past its size.
+            if (done == out.size()) out.resize(done + (1 << 16));
+            const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+            if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                if (errno == EINTR) continue;
                 ::close(fd);
                 out.clear();
                 return false;
             }
             if (n == 0) break;
-            out.append(buf, static_cast<std::size_t>(n));
+            done += static_cast<std::size_t>(n);
         }
         ::close(fd);
+        out.resize(done);
         return true;
     }
 

@@ -96,24 +96,31 @@ public:
     }
 
     bool readAll(const std::string& path, std::string& out) override {
-        out.clear();
         HANDLE h = CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return false;
+        if (h == INVALID_HANDLE_VALUE) {
+            out.clear();
+            return false;
+        }
+        // Straight into out: a buffer read into before is not filled again.
         LARGE_INTEGER size{};
-        if (GetFileSizeEx(h, &size) && size.QuadPart > 0) out.reserve(static_cast<std::size_t>(size.QuadPart));
-        char buf[1 << 16];
+        out.resize(GetFileSizeEx(h, &size) && size.QuadPart > 0 ? static_cast<std::size_t>(size.QuadPart) : 0);
+        std::size_t done = 0;
         for (;;) {
+            // A file that grew since reads on past its size.
+            if (done == out.size()) out.resize(done + (1 << 16));
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(out.size() - done, 1u << 30));
             DWORD got = 0;
-            if (!ReadFile(h, buf, sizeof buf, &got, nullptr)) {
+            if (!ReadFile(h, out.data() + done, want, &got, nullptr)) {
                 CloseHandle(h);
                 out.clear();
                 return false;
             }
             if (got == 0) break;
-            out.append(buf, got);
+            done += got;
         }
         CloseHandle(h);
+        out.resize(done);
         return true;
     }
 
