@@ -36,7 +36,8 @@ public:
     std::size_t bytes() const { return blocks_.size() * kBlockSize; }
     char* store(std::string_view text) {
         if (blocks_.empty() || kBlockSize - used_ < text.size()) {
-            blocks_.push_back(std::make_unique<char[]>(kBlockSize));
+            // Every byte is written before it is read; filling blocks first costs a pass.
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
             used_ = 0;
         }
         char* at = blocks_.back().get() + used_;
