@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <memory>
 #include <vector>
-
 
 namespace vorda::storage {
 
@@ -26,8 +26,10 @@ struct Kept {
     std::uint32_t iterations = 0;
 
     Kept() = default;
-    Kept(Kept&&) noexcept = default;
-    Kept& operator=(Kept&&) noexcept = default;
+    // Never moved, so that no plain text is left behind in a buffer that
+    // changed hands.
+    Kept(const Kept&) = delete;
+    Kept& operator=(const Kept&) = delete;
     // The buffers go back for the next store, wiped.
     ~Kept() {
         crypto::wipe(fileBytes.data(), fileBytes.size());
@@ -41,19 +43,19 @@ struct Kept {
 // forgets it, may outlive the statics at exit.
 struct KeptFiles {
     std::mutex lock;
-    std::vector<Kept> all;
+    std::vector<std::unique_ptr<Kept>> all;
 };
 KeptFiles& keptFiles() {
     static auto* files = new KeptFiles();
     return *files;
 }
 
-std::optional<Kept> takeKept(const std::string& pathKey) {
+std::unique_ptr<Kept> takeKept(const std::string& pathKey) {
     std::lock_guard<std::mutex> hold(keptFiles().lock);
     auto& all = keptFiles().all;
-    auto it = std::find_if(all.begin(), all.end(), [&](const Kept& k) { return k.pathKey == pathKey; });
-    if (it == all.end()) return std::nullopt;
-    std::optional<Kept> found(std::move(*it));
+    auto it = std::find_if(all.begin(), all.end(), [&](const auto& k) { return k->pathKey == pathKey; });
+    if (it == all.end()) return nullptr;
+    std::unique_ptr<Kept> found = std::move(*it);
     all.erase(it);
     return found;
 }
@@ -95,23 +97,23 @@ void compact(Open& store) {
 void keepContent(Open& store) {
     if (!store.mark.known() || !store.dataKey.present()) return;
     if (store.arena.bytes() > store.fileBytes.size()) compact(store);
-    Kept k;
-    k.pathKey = store.pathKey;
-    k.mark = std::move(store.mark);
-    k.version = store.version;
-    k.password = store.password;
-    k.dataKey = store.dataKey;
-    k.fileBytes = std::move(store.fileBytes);
-    k.content = std::move(store.content);
-    k.arena = std::move(store.arena);
-    k.slots = store.slots;
-    k.salt = store.salt;
-    k.iterations = store.iterations;
+    auto k = std::make_unique<Kept>();
+    k->pathKey = store.pathKey;
+    k->mark = std::move(store.mark);
+    k->version = store.version;
+    k->password = store.password;
+    k->dataKey = store.dataKey;
+    k->fileBytes = std::move(store.fileBytes);
+    k->content = std::move(store.content);
+    k->arena = std::move(store.arena);
+    k->slots = store.slots;
+    k->salt = store.salt;
+    k->iterations = store.iterations;
     store.fileBytes.clear();
     store.content = format::StoreContent();
     std::lock_guard<std::mutex> hold(keptFiles().lock);
     auto& all = keptFiles().all;
-    std::erase_if(all, [&](const Kept& other) { return other.pathKey == k.pathKey; });
+    std::erase_if(all, [&](const auto& other) { return other->pathKey == k->pathKey; });
     all.push_back(std::move(k));
 }
 
@@ -119,7 +121,7 @@ bool takeKeptContent(Open& store, const std::optional<std::string>& password) {
     // An open without the key reads the file itself and leaves what is kept
     // for the next one with it.
     if (!store.dataKey.present()) return false;
-    std::optional<Kept> k = takeKept(store.pathKey);
+    std::unique_ptr<Kept> k = takeKept(store.pathKey);
     if (!k || k->password != password.value_or(std::string()) || k->dataKey.raw() != store.dataKey.raw() ||
         !stillThere(store.path, k->mark))
         return false;
