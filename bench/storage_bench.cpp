@@ -3,7 +3,8 @@
 //   BM_StoreRead/N/F   open, read every field of every record, close; F = 1
 //                      with nothing kept from the last open, as at a sign-in
 //   BM_StoreRewrite/N/B  open, rewrite every field of every record, close (commit);
-//                      B = 1 keeps the replaced file as a backup, as the program does
+//                      B = 1 keeps the replaced file as a backup, as the program does;
+//                      the three steps' times beside it
 //   BM_FloorRead/N     read a file as large as that store file
 //   BM_FloorReadDecrypt/N  read the store file and take every byte of it once
 //                      through AES-256-GCM: the floor of any store that
@@ -134,7 +135,12 @@ void BM_StoreRead(benchmark::State& state) {
     const bool fresh = state.range(1) != 0;
     const std::string& name = storeWith(records);
     for (auto _ : state) {
-        if (fresh) storage::forgetKeptContent();
+        if (fresh) {
+            // What was kept is wiped at the sign-out before, not at this sign-in.
+            state.PauseTiming();
+            storage::forgetKeptContent();
+            state.ResumeTiming();
+        }
         auto store = storage::openStore(name, dataKey());
         if (!store) state.SkipWithError("open failed");
         const auto fields = fieldIndexes(*store);
@@ -159,19 +165,33 @@ void BM_StoreRewrite(benchmark::State& state) {
             for (int f = 0; f < kFields; ++f) texts[variant].push_back(cellText(r, f, variant));
     }
     int variant = 1;
+    // Where the time goes: the floor has no field writes, only the write
+    // and flush that the close does.
+    using Clock = std::chrono::steady_clock;
+    std::chrono::duration<double, std::milli> opening{}, writing{}, closing{};
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         auto store = backups ? storage::openStore(name, dataKey())
                              : RecordStore::open(directory().file(name), storage::accessPassword(), dataKey());
         if (!store) state.SkipWithError("open failed");
+        const auto t1 = Clock::now();
         const std::string* text = texts[variant].data();
         const auto fields = fieldIndexes(*store);
         for (int r = 0; r < records; ++r) {
             for (int f : fields) store->write(f, *text++);
             store->skip();
         }
+        const auto t2 = Clock::now();
         if (!store->close()) state.SkipWithError("commit failed");
+        opening += t1 - t0;
+        writing += t2 - t1;
+        closing += Clock::now() - t2;
         variant ^= 1;
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["open_ms"] = opening.count() / n;
+    state.counters["write_ms"] = writing.count() / n;
+    state.counters["close_ms"] = closing.count() / n;
     state.counters["file_bytes"] = static_cast<double>(fileBytes(name).size());
 }
 

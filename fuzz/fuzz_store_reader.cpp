@@ -69,6 +69,9 @@ FuzzFileSystem& fs() {
         auto* f = new FuzzFileSystem;
         platform::setFileSystem(f);
         storage::setLockWait(std::chrono::milliseconds(0));
+        // Entries of more than two pieces are parsed on a second thread
+        // while they are decrypted; small pieces take most inputs there.
+        storage::setEntriesPiece(16);
         return f;
     }();
     return *instance;
@@ -183,6 +186,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     openAndRead(sealed(input, false));
     openAndRead(sealed(input, true));
-    openAndRead(sealed(withSealedEntries(input), true));
+    const std::string withEntries = sealed(withSealedEntries(input), true);
+    openAndRead(withEntries);
+
+    // Sealed records open, a piece at a time, exactly when they parse whole.
+    std::string records = input;
+    storage::format::StoreContent recordsContent;
+    recordsContent.fields = {{"a", storage::FieldKind::Text, 100}, {"b", storage::FieldKind::Text, 4}};
+    const bool parses = storage::format::parseRecords(records.data(), records.size(), recordsContent);
+    storage::forgetKeptContent();
+    fs().files[kPath] = withEntries;
+    if (parses != RecordStore::open(kPath, storage::accessPassword(), dataKey()).has_value()) abort();
     return 0;
 }

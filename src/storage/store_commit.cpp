@@ -1,12 +1,11 @@
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "storage/backups.h"
+#include "storage/piece_progress.h"
 #include "storage/store_io.h"
 #include "storage/store_tuning.h"
 
@@ -45,9 +44,10 @@ public:
         char* records = out_ + nonce.size();
         const std::size_t recordsSize = size_ - nonce.size() - format::kTagSize;
         format::writeRecords(c_.content, 1, records);
-        publish(nonce.size(), false);
+        progress_.publish(nonce.size());
         std::thread helper;
-        if (size_ >= kOnTwoThreadsFrom) {
+        const std::size_t pieceSize = entriesPiece();
+        if (size_ >= 2 * pieceSize) {
             try {
                 helper = std::thread([this] { checkAndWrite(); });
             } catch (const std::system_error&) {
@@ -56,13 +56,16 @@ public:
         }
         crypto::GcmStream seal(c_.dataKey->bytes(), nonce, fieldBytes(plain, c_.content));
         bool ok = true;
-        for (std::size_t at = 0; ok && at < recordsSize; at += kPiece) {
-            const std::size_t piece = std::min(kPiece, recordsSize - at);
+        for (std::size_t at = 0; ok && at < recordsSize; at += pieceSize) {
+            const std::size_t piece = std::min(pieceSize, recordsSize - at);
             ok = seal.seal(records + at, piece, at + piece == recordsSize);
-            if (ok && at + piece < recordsSize) publish(nonce.size() + at + piece, false);
+            if (ok && at + piece < recordsSize) progress_.publish(nonce.size() + at + piece);
         }
         ok = ok && seal.tag(reinterpret_cast<std::uint8_t*>(records + recordsSize));
-        publish(ok ? size_ : ready_, !ok);
+        if (ok)
+            progress_.publish(size_);
+        else
+            progress_.fail();
         if (helper.joinable())
             helper.join();
         else
@@ -71,18 +74,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t kPiece = std::size_t{1} << 20;
-    static constexpr std::size_t kOnTwoThreadsFrom = 2 * kPiece;
-
-    void publish(std::size_t ready, bool failed) {
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            ready_ = ready;
-            failed_ = failed;
-        }
-        moved_.notify_one();
-    }
-
     // The check (the entries' tag, a nonce and their GMAC) and the file's
     // copy of each piece as it is sealed.
     void checkAndWrite() {
@@ -92,16 +83,11 @@ private:
         std::size_t taken = 0;
         bool ok = true;
         while (ok && taken < size_) {
-            std::size_t ready;
-            {
-                std::unique_lock<std::mutex> hold(lock_);
-                moved_.wait(hold, [&] { return ready_ > taken || failed_; });
-                if (failed_) return;
-                ready = ready_;
-            }
-            const std::string_view piece(out_ + taken, ready - taken);
+            const std::optional<std::size_t> ready = progress_.waitBeyond(taken);
+            if (!ready) return;
+            const std::string_view piece(out_ + taken, *ready - taken);
             ok = gmac.authenticate(piece) && file_.writeAt(offset_ + taken, piece);
-            taken = ready;
+            taken = *ready;
         }
         if (!ok) return;
         std::memcpy(check_, out_ + size_ - format::kTagSize, format::kTagSize);
@@ -116,10 +102,7 @@ private:
     char* check_;
     std::uint64_t offset_;
     platform::FileWriter& file_;
-    std::mutex lock_;
-    std::condition_variable moved_;
-    std::size_t ready_ = 0;
-    bool failed_ = false;
+    PieceProgress progress_;
     bool checked_ = false;
 };
 

@@ -223,6 +223,13 @@ bool GcmStream::seal(char* piece, std::size_t size, bool last) {
     return ok_;
 }
 
+bool GcmStream::open(char* piece, std::size_t size, bool last) {
+    const auto h = static_cast<gcry_cipher_hd_t>(handle_);
+    if (ok_ && last) ok_ = gcry_cipher_final(h) == 0;
+    ok_ = ok_ && gcry_cipher_decrypt(h, piece, size, nullptr, 0) == 0;
+    return ok_;
+}
+
 bool GcmStream::authenticate(std::string_view piece) {
     ok_ = ok_ && gcry_cipher_authenticate(static_cast<gcry_cipher_hd_t>(handle_), piece.data(), piece.size()) == 0;
     return ok_;
@@ -230,6 +237,10 @@ bool GcmStream::authenticate(std::string_view piece) {
 
 bool GcmStream::tag(std::uint8_t* out) {
     return ok_ && gcry_cipher_gettag(static_cast<gcry_cipher_hd_t>(handle_), out, format::kTagSize) == 0;
+}
+
+bool GcmStream::checkTag(const std::uint8_t* tag) {
+    return ok_ && gcry_cipher_checktag(static_cast<gcry_cipher_hd_t>(handle_), tag, format::kTagSize) == 0;
 }
 
 bool unseal(const Key& key, const std::array<std::uint8_t, format::kNonceSize>& nonce,

@@ -70,9 +70,12 @@ public:
     GcmStream& operator=(const GcmStream&) = delete;
 
     bool seal(char* piece, std::size_t size, bool last);
+    // Decrypts in place; nothing is vouched for before checkTag.
+    bool open(char* piece, std::size_t size, bool last);
     bool authenticate(std::string_view piece);
     // kTagSize bytes, once everything is in; false when any step failed.
     bool tag(std::uint8_t* out);
+    bool checkTag(const std::uint8_t* tag);
 
 private:
     void* handle_ = nullptr;

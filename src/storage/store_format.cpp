@@ -207,19 +207,23 @@ bool parsePayload(char* data, std::size_t size, StoreContent& out) {
     return parseRecords(data + used, size - used, out);
 }
 
-bool parseRecords(char* data, std::size_t size, StoreContent& out) {
-    Reader r(data, size);
-    const std::size_t fieldCount = out.fields.size();
-    if (fieldCount == 0) return false;
-    std::uint32_t recordCount = 0;
-    if (!r.u32(recordCount)) return false;
+std::optional<std::size_t> recordsFrontSize(const char* data, std::size_t size, std::size_t fieldCount) {
+    if (size < 4 || fieldCount == 0) return std::nullopt;
+    const std::uint32_t recordCount = getU32(data);
     // Flags and lengths must fit in what is left before anything is allocated.
     const std::size_t perRecord = 1 + 2 * fieldCount;
-    if (recordCount > r.left() / perRecord) return false;
-    const std::size_t cellCount = static_cast<std::size_t>(recordCount) * fieldCount;
+    if (recordCount > (size - 4) / perRecord) return std::nullopt;
+    return 4 + static_cast<std::size_t>(recordCount) * perRecord;
+}
 
-    const char* flags = r.take(recordCount);
-    const char* lengths = r.take(2 * cellCount);
+bool indexRecords(char* data, std::size_t size, StoreContent& out) {
+    const std::size_t fieldCount = out.fields.size();
+    const auto front = recordsFrontSize(data, size, fieldCount);
+    if (!front) return false;
+    const std::uint32_t recordCount = getU32(data);
+    const std::size_t cellCount = static_cast<std::size_t>(recordCount) * fieldCount;
+    const char* flags = data + 4;
+    const char* lengths = flags + recordCount;
     const std::size_t firstRecord = out.deleted.size();
     out.deleted.resize(firstRecord + recordCount);
     for (std::size_t i = 0; i < recordCount; ++i) {
@@ -228,8 +232,8 @@ bool parseRecords(char* data, std::size_t size, StoreContent& out) {
         out.deleted[firstRecord + i] = f;
     }
 
-    char* texts = data + (size - r.left());
-    const std::size_t textBytes = r.left();
+    char* texts = data + *front;
+    const std::size_t textBytes = size - *front;
     out.cells.reserve(out.cells.size() + cellCount);
     std::uint16_t maxLengths[kMaxFields];
     for (std::size_t f = 0; f < fieldCount; ++f)
@@ -244,10 +248,14 @@ bool parseRecords(char* data, std::size_t size, StoreContent& out) {
             offset += len;
         }
     }
-    if (offset != textBytes) return false;
+    return offset == textBytes;
+}
+
+bool parseRecords(char* data, std::size_t size, StoreContent& out) {
+    if (!indexRecords(data, size, out)) return false;
     // Texts are stored up to their first zero byte; our writer never stores one.
-    if (textBytes != 0 && std::memchr(texts, 0, textBytes) != nullptr) return false;
-    return true;
+    const std::size_t front = *recordsFrontSize(data, size, out.fields.size());
+    return std::memchr(data + front, 0, size - front) == nullptr;
 }
 
 std::size_t fieldsSize(const StoreContent& c) {

@@ -131,6 +131,12 @@ bool parsePayload(char* data, std::size_t size, StoreContent& out);
 // Appends the records of a record part (count, flags, lengths, texts) to out,
 // whose fields are set. False on anything malformed.
 bool parseRecords(char* data, std::size_t size, StoreContent& out);
+// The same in two steps, for a reader that has the part's bytes a piece at a
+// time: the bytes before the texts, known from the first four; the cells,
+// from those bytes alone. What is left to check is that the texts hold no
+// zero byte.
+std::optional<std::size_t> recordsFrontSize(const char* data, std::size_t size, std::size_t fieldCount);
+bool indexRecords(char* data, std::size_t size, StoreContent& out);
 
 // The field definitions and records [0, recordEnd) as a payload; recordEnd
 // past the end means all.

@@ -35,6 +35,13 @@ inline std::string_view fieldBytes(const char* plain, const format::StoreContent
 // version and mark, when given, receive the new file's once it stands.
 bool commitFile(const std::string& path, const Commit& c, std::string* version = nullptr, FileMark* mark = nullptr);
 
+// Decrypts sealed records in place and appends them to out: Whole, or
+// NotAuthentic (the bytes wiped, out to be dropped) or Malformed.
+enum class RecordsOpened { Whole, NotAuthentic, Malformed };
+RecordsOpened openRecords(const crypto::Key& key, const std::array<std::uint8_t, format::kNonceSize>& nonce,
+                          std::string_view associated, char* records, std::size_t size, const std::uint8_t* tag,
+                          format::StoreContent& out);
+
 // Reads, authenticates and parses the file into store: nothing when it
 // loaded, else why not.
 std::optional<OpenFailure> loadFile(RecordStore::Open& store, const std::optional<std::string>& password);

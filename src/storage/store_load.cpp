@@ -42,14 +42,16 @@ std::optional<OpenFailure> loadEntries(Open& store, const format::SealedParts& p
     const std::string_view id = slotBytes(store.slots, KeySlot::KeyId);
     const bool checkFirst = check && id.empty();
     const bool intact = !checkFirst || checked();
-    if (!crypto::unseal(store.dataKey.bytes(), nonce, fieldBytes(parts.plain, store.content), records, recordsSize,
-                        reinterpret_cast<const std::uint8_t*>(tag))) {
+    const RecordsOpened opened = openRecords(store.dataKey.bytes(), nonce, fieldBytes(parts.plain, store.content),
+                                             records, recordsSize, reinterpret_cast<const std::uint8_t*>(tag),
+                                             store.content);
+    if (opened == RecordsOpened::NotAuthentic) {
         // In layout 1 the access key vouched for them.
         if (!check) return OpenFailure::WrongKey;
         if (checkFirst) return intact ? OpenFailure::WrongKey : OpenFailure::Damaged;
         return id == store.dataKey.id() ? OpenFailure::Damaged : OpenFailure::WrongKey;
     }
-    if (!format::parseRecords(records, recordsSize, store.content)) return OpenFailure::Damaged;
+    if (opened == RecordsOpened::Malformed) return OpenFailure::Damaged;
     return std::nullopt;
 }
 

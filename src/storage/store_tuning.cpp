@@ -10,6 +10,7 @@ namespace {
 
 int newFileIterations = kDefaultKdfIterations;
 std::uint16_t layoutNow = format::kLayoutEntriesApart;
+std::size_t entriesPieceNow = kDefaultEntriesPiece;
 std::chrono::milliseconds lockWaitNow = kDefaultLockWait;
 std::chrono::milliseconds replaceWaitNow = kDefaultReplaceWait;
 std::uint32_t loginIterationsNow = kDefaultLoginIterations;
@@ -33,6 +34,14 @@ void setLayoutForCommits(int layout) {
 
 std::uint16_t layoutForCommits() {
     return layoutNow;
+}
+
+void setEntriesPiece(std::size_t bytes) {
+    entriesPieceNow = bytes == 0 ? kDefaultEntriesPiece : bytes;
+}
+
+std::size_t entriesPiece() {
+    return entriesPieceNow;
 }
 
 void setLockWait(std::chrono::milliseconds wait) {

@@ -2,6 +2,7 @@
 // Knobs of the storage that tests and tools turn; the program keeps the
 // defaults. All of them, and nothing else, live in store_tuning.cpp.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 namespace vorda::storage {
@@ -19,6 +20,13 @@ int kdfIterationsForNewFiles();
 // earlier version of the program. Values other than 1 restore the default.
 void setLayoutForCommits(int layout);
 std::uint16_t layoutForCommits();
+
+// Commits seal and reads open the entries this many bytes at a time, on two
+// threads once they span two pieces. Tests make pieces small so that small
+// stores take the two threads' path too. 0 restores the default.
+inline constexpr std::size_t kDefaultEntriesPiece = std::size_t{1} << 20;
+void setEntriesPiece(std::size_t bytes);
+std::size_t entriesPiece();
 
 // How long open and create wait for another process to let go of a store.
 inline constexpr std::chrono::milliseconds kDefaultLockWait{1000};

@@ -68,6 +68,9 @@ World::World() : journal_(dir_.fs()) {
     // Nobody else holds a store for a while here; waiting would only cost time.
     storage::setLockWait(std::chrono::milliseconds(0));
     storage::setReplaceWait(std::chrono::milliseconds(0));
+    // Pieces this small put every store of more than a few entries on the
+    // commit's and the read's two threads, as large libraries are.
+    storage::setEntriesPiece(256);
     ui_.respondWith(
         [this](const ui::MemoryBackend::ShownMessage& m) {
             const bool question = m.title == GB("恢复数据") || m.kind == ui::MessageKind::OkCancel ||
@@ -91,6 +94,7 @@ World::~World() {
     ui_.reset();
     platform::setLocalTimeSource(nullptr);
     storage::setReplaceWait(storage::kDefaultReplaceWait);
+    storage::setEntriesPiece(0);
     current = nullptr;
 }
 
