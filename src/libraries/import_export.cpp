@@ -87,13 +87,16 @@ std::string importedText(std::string_view bytes) {
 std::string libraryText(const ui::ListView& list, int columns) {
     std::span<const ui::Row> rows = list.rowsView();
     std::size_t bytes = 0;
-    for (const ui::Row& row : rows)
-        for (int k = 0; k < columns && k < static_cast<int>(row.size()); ++k) bytes += row[static_cast<std::size_t>(k)].size();
+    for (const ui::Row& row : rows) {
+        ui::RowCursor cells(row);
+        for (int k = 0; k < columns; ++k) bytes += cells.next().size();
+    }
     std::string out;
     out.reserve(bytes + rows.size() * (static_cast<std::size_t>(columns) * 2 + 2));
     for (const ui::Row& row : rows) {
+        ui::RowCursor cells(row);
         for (int k = 0; k < columns; ++k) {
-            const std::string_view cell = k < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(k)] : std::string_view();
+            const std::string_view cell = cells.next();
             if (cell.empty()) out += ' ';
             else out += cell;
             out += '\t';

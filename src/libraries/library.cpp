@@ -70,8 +70,9 @@ std::uint64_t storedEntriesDigest(RecordStore& store, const std::vector<int>& fi
 }
 
 bool rowIsRecord(const RecordStore& store, const ui::Row& row, const std::vector<int>& fields) {
-    for (std::size_t k = 0; k < fields.size(); ++k)
-        if ((k < row.size() ? row[k] : std::string_view()) != store.readView(fields[k])) return false;
+    ui::RowCursor cells(row);
+    for (const int field : fields)
+        if (cells.next() != store.readView(field)) return false;
     return true;
 }
 
@@ -105,8 +106,10 @@ bool keepOnlyTheRows(RecordStore& store, const std::vector<int>& fields, std::sp
 
 std::uint64_t listDigest(const ui::ListView& list, int dataFields) {
     EntriesDigest d;
-    for (const ui::Row& row : list.rowsView())
-        for (int k = 0; k < dataFields; ++k) d.add(row[static_cast<std::size_t>(k)]);
+    for (const ui::Row& row : list.rowsView()) {
+        ui::RowCursor cells(row);
+        for (int k = 0; k < dataFields; ++k) d.add(cells.next());
+    }
     return d.value();
 }
 
@@ -322,8 +325,10 @@ bool saveRows(MainWindow& w, const LibraryDescriptor& lib, bool& rowsStored) {
     const std::span<const ui::Row> listRows = list.rowsView();
     int refusedNames = 0;  // appended rows whose name the store refused
     if (records >= rows + 2 && keepOnlyTheRows(store, fields, listRows, records)) {
-        for (const ui::Row& row : listRows)
-            for (std::size_t k = 0; k < fields.size(); ++k) written.add(k < row.size() ? row[k] : std::string_view());
+        for (const ui::Row& row : listRows) {
+            ui::RowCursor cells(row);
+            for (std::size_t k = 0; k < fields.size(); ++k) written.add(cells.next());
+        }
     } else if (records >= rows + 2) {
         store.first();
         store.skip();
@@ -404,8 +409,10 @@ std::vector<ui::Row> storedRows(MainWindow& w, const LibraryDescriptor& lib, Rec
 void showAppended(MainWindow& w, const LibraryDescriptor& lib, std::vector<ui::Row> rows, const std::string& version) {
     shared::LoadedEntries& loaded = w.*lib.loaded;
     EntriesDigest digest(loaded.digest);
-    for (const ui::Row& row : rows)
-        for (int k = 0; k < lib.dataFields; ++k) digest.add(row[static_cast<std::size_t>(k)]);
+    for (const ui::Row& row : rows) {
+        ui::RowCursor cells(row);
+        for (int k = 0; k < lib.dataFields; ++k) digest.add(cells.next());
+    }
     loaded = {digest.value(), version};
     const ui::ListView& list = w.*lib.list;
     std::vector<ui::Row> all = list.takeRows();

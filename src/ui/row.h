@@ -74,8 +74,26 @@ private:
     // Where cell `column` starts; bytes_.size() past the last one.
     std::size_t offsetOf(std::size_t column) const;
 
+    friend class RowCursor;
     std::string bytes_;
     std::uint32_t columns_ = 0;
+};
+
+// A row's cells in order, empty ones past the last: each step measures one
+// cell once, where operator[] walks from the first cell every time.
+class RowCursor {
+public:
+    explicit RowCursor(const Row& row) : at_(row.bytes_.data()), end_(row.bytes_.data() + row.bytes_.size()) {}
+    std::string_view next() {
+        if (at_ == end_) return {};
+        const std::string_view cell(at_);
+        at_ += cell.size() + 1;
+        return cell;
+    }
+
+private:
+    const char* at_;
+    const char* end_;
 };
 
 }  // namespace vorda::ui

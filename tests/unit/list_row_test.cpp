@@ -16,6 +16,10 @@ std::vector<std::string> cellsOf(const Row& row) {
     for (std::string_view cell : row) out.emplace_back(cell);
     EXPECT_EQ(out.size(), row.size());
     for (std::size_t k = 0; k < out.size(); ++k) EXPECT_EQ(row[k], out[k]) << "cell " << k;
+    vorda::ui::RowCursor cursor(row);
+    for (std::size_t k = 0; k < out.size(); ++k) EXPECT_EQ(cursor.next(), out[k]) << "cell " << k;
+    EXPECT_EQ(cursor.next(), "") << "past the last cell";
+    EXPECT_EQ(cursor.next(), "") << "past the last cell";
     return out;
 }
 
