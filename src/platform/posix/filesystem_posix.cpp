@@ -126,7 +126,9 @@ public:
             out.clear();
             return false;
         }
-        // Straight into out: a buffer read into before is not filled again.
+        // Straight into out: a buffer read into before is not filled again,
+        // and one too small is not copied into its larger successor.
+        if (static_cast<std::size_t>(st.st_size) > out.capacity()) out.clear();
         out.resize(static_cast<std::size_t>(st.st_size));
         std::size_t done = 0;
         for (;;) {

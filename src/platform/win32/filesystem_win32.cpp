@@ -102,9 +102,13 @@ public:
             out.clear();
             return false;
         }
-        // Straight into out: a buffer read into before is not filled again.
+        // Straight into out: a buffer read into before is not filled again,
+        // and one too small is not copied into its larger successor.
         LARGE_INTEGER size{};
-        out.resize(GetFileSizeEx(h, &size) && size.QuadPart > 0 ? static_cast<std::size_t>(size.QuadPart) : 0);
+        const std::size_t expected =
+            GetFileSizeEx(h, &size) && size.QuadPart > 0 ? static_cast<std::size_t>(size.QuadPart) : 0;
+        if (expected > out.capacity()) out.clear();
+        out.resize(expected);
         std::size_t done = 0;
         for (;;) {
             // A file that grew since reads on past its size.
