@@ -69,7 +69,7 @@ FuzzFileSystem& fs() {
         auto* f = new FuzzFileSystem;
         platform::setFileSystem(f);
         storage::setLockWait(std::chrono::milliseconds(0));
-        // Entries of more than two pieces are parsed on a second thread
+        // Entries of two pieces or more are parsed on a second thread
         // while they are decrypted; small pieces take most inputs there.
         storage::setEntriesPiece(16);
         return f;
