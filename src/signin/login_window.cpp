@@ -80,14 +80,20 @@ enum class Recovery {
 
 // A store file that cannot be opened, or is gone while backups of it are
 // kept, may come back from its newest backup that opens; the user decides.
-Recovery offerRecovery(Backend& b, const char* fileName, storage::StoreCondition condition) {
+// So may a data.edb that opens without an account (noAccount): one made
+// afresh after a restore was declined, whose account no registration
+// replaced yet.
+Recovery offerRecovery(Backend& b, const char* fileName, storage::StoreCondition condition, bool noAccount = false) {
     using storage::StoreCondition;
-    if (condition != StoreCondition::Missing && condition != StoreCondition::Damaged) return Recovery::NotOffered;
+    if (noAccount) condition = StoreCondition::Opens;
+    else if (condition != StoreCondition::Missing && condition != StoreCondition::Damaged) return Recovery::NotOffered;
     bool unreadable = false;
     const auto backup = storage::newestUsableBackup(fileName, &unreadable);
     if (!backup) return unreadable ? Recovery::Unreadable : Recovery::NotOffered;
     const bool missing = condition == StoreCondition::Missing;
-    const std::string what = missing ? GB(" 不存在。") : GB(" 无法打开，可能已损坏。");
+    const std::string what = missing                                ? GB(" 不存在。")
+                             : condition == StoreCondition::Opens ? GB(" 中没有账户。")
+                                                                  : GB(" 无法打开，可能已损坏。");
     const std::string question = GB("数据文件 ") + fileName + what + GB("是否从 ") + storage::shownTime(backup->time) +
                                  GB(" 的备份恢复？");
     if (b.messageBox(question, GB("恢复数据"), ui::MessageKind::Question) != ui::Answer::Ok) return Recovery::Declined;
@@ -140,6 +146,11 @@ StoredAccount settleDataFile(LoginState& s) {
             if (!account.opened) condition = storage::conditionOf(account.failure);
         }
     }
+    // An account the user has not yet given up by registering anew is
+    // offered back at every start, not only at the one that found it gone.
+    if (account.opened && !account.exists && recovery == Recovery::NotOffered &&
+        offerRecovery(b, storage::kDataFile, StoreCondition::Opens, true) == Recovery::Restored)
+        account = readAccount();
     s.dataUnsettled = !account.opened;
     if (account.opened) {
         setMode(s, account.exists ? Mode::SignIn : Mode::Register);

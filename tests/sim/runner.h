@@ -67,6 +67,15 @@ private:
     // MainWindow's key before the step, to read the files once it is gone.
     storage::DataKey key_;
 
+    // --- promises (promises.cpp) ---
+    // What the step's messages said holds on the disk: after a refusal or a
+    // failure that says nothing changed, the program's files are byte for
+    // byte what they were; a restore kept the file it replaced aside.
+    void checkMessagesTrue(const testing::MemoryFileSystem::Snapshot& before);
+    // Every save of a library the user was not told failed kept the file it
+    // replaced in backup\, and a power cut right after keeps that backup.
+    void checkBackupsKept(const Step& s, const testing::MemoryFileSystem::Snapshot& before);
+
     // --- checks (checks.cpp) ---
     // After a step with the program running: the windows agree with the
     // disk, MainWindow holds the key, no file shows an entry.

@@ -150,6 +150,10 @@ void Runner::play(const Step& s) {
         for (const World::Shown& m : w_.shown())
             std::printf("      says %s%s\n", testing::u8(m.text).c_str(), m.answeredYes ? " (yes)" : "");
     }
+    if (!s.crash) {
+        checkMessagesTrue(*snapshot);
+        checkBackupsKept(s, *snapshot);
+    }
     const int steps = w_.journal().steps();
     if (trace_ && std::getenv("VORDA_SIM_ALL_STEPS"))
         for (int i = 1; i <= steps; ++i) std::printf("        %3d %s\n", i, w_.journal().describe(i).c_str());

@@ -1,6 +1,11 @@
 // vorda_sim: the program's flows in sequence under faults.
 //
-//   vorda_sim --seconds=60            fixed seeds 1..20, then fresh ones until the time is up
+//   vorda_sim --fixed=N               seeds 1..N, the same every run (20 when not given)
+//   vorda_sim --seeds=FILE            also the seeds listed in FILE (a seed a line, # for comments)
+//   vorda_sim --seconds=S             then fresh seeds until S seconds have passed
+//   vorda_sim --limit=S               stop after S seconds whatever is left, as a pass
+//   vorda_sim --keep-going            go on after a failing seed (fresh seeds)
+//   vorda_sim --no-shrink             print a failing seed without cutting it down
 //   vorda_sim --seed=1234 [--trace]   one sequence again; --trace tells its cut-down script step by step
 //   vorda_sim --steps=80              steps in each sequence
 //   vorda_sim --survey=N [--from=S]   seeds S..S+N-1 (S: 1), no cutting down: the kinds of failure met
@@ -10,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <random>
 #include <optional>
@@ -42,13 +48,15 @@ void printScript(const std::vector<Step>& script) {
 }
 
 // Runs one seed; on failure prints it, cuts it down and says so.
-bool runSeed(std::uint64_t seed, int steps, Stats& stats, bool trace) {
+bool runSeed(std::uint64_t seed, int steps, Stats& stats, bool trace, bool cutDown = true) {
     std::mt19937_64 rng(seed);
     std::vector<Step> script;
     const auto failure = runSequence(script, &rng, steps, stats, false);
     if (!failure) return true;
     std::printf("FAILED: seed %llu, after step %d: %s\n", static_cast<unsigned long long>(seed), failure->step,
                 failure->what.c_str());
+    std::fflush(stdout);
+    if (!cutDown) return false;
     script.resize(static_cast<std::size_t>(failure->step) + 1);
     Stats scratch;
     const std::vector<Step> shorter = shrink(script, scratch);
@@ -94,15 +102,39 @@ int main(int argc, char** argv) {
         return kinds.empty() ? 0 : 1;
     }
 
-    const double seconds = std::atof(option(argc, argv, "seconds").value_or("60").c_str());
+    const double seconds = std::atof(option(argc, argv, "seconds").value_or("0").c_str());
     const int fixed = std::atoi(option(argc, argv, "fixed").value_or("20").c_str());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    std::uint64_t fresh = std::random_device{}() | (static_cast<std::uint64_t>(std::random_device{}()) << 32);
-    bool ok = true;
-    for (int i = 1; ok && (i <= fixed || std::chrono::steady_clock::now() < until); ++i) {
-        const std::uint64_t seed = i <= fixed ? static_cast<std::uint64_t>(i) : fresh++;
-        ok = runSeed(seed, steps, stats, false);
+    const bool keepGoing = option(argc, argv, "keep-going").has_value();
+    const bool cutDown = !option(argc, argv, "no-shrink").has_value();
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + std::chrono::duration<double>(seconds);
+    const auto limit = option(argc, argv, "limit");
+    const auto deadline = start + std::chrono::duration<double>(limit ? std::atof(limit->c_str()) : 1e9);
+    std::vector<std::uint64_t> seeds;
+    if (const auto file = option(argc, argv, "seeds")) {
+        std::ifstream in(*file);
+        if (!in) {
+            std::printf("cannot read %s\n", file->c_str());
+            return 2;
+        }
+        for (std::string line; std::getline(in, line);) {
+            line = line.substr(0, line.find('#'));
+            if (line.find_first_of("0123456789") != std::string::npos) seeds.push_back(std::stoull(line));
+        }
     }
-    printStats(ok, stats);
-    return ok ? 0 : 1;
+    for (int i = 1; i <= fixed; ++i) seeds.push_back(static_cast<std::uint64_t>(i));
+    std::uint64_t fresh = std::random_device{}() | (static_cast<std::uint64_t>(std::random_device{}()) << 32);
+    int failed = 0;
+    auto go = [&](std::uint64_t seed) {
+        if (!runSeed(seed, steps, stats, false, cutDown)) ++failed;
+        return failed == 0 || keepGoing;
+    };
+    bool more = true;
+    for (std::size_t i = 0; more && i < seeds.size() && std::chrono::steady_clock::now() < deadline; ++i)
+        more = go(seeds[i]);
+    while (more && std::chrono::steady_clock::now() < until && std::chrono::steady_clock::now() < deadline)
+        more = go(fresh++);
+    printStats(failed == 0, stats);
+    if (failed) std::printf("%d failing seeds\n", failed);
+    return failed == 0 ? 0 : 1;
 }

@@ -83,7 +83,7 @@ World::World() : journal_(dir_.fs()) {
                 ui_.lockSession();
             }
             if (question) yes = questions_ < 32 && ((answers_ >> questions_++) & 1u);
-            shown_.push_back({m.text, m.title, question && yes});
+            shown_.push_back({m.text, m.title, question && yes, question});
             return yes ? ui::Answer::Ok : ui::Answer::Cancel;
         },
         [this](const ui::FileDialogRequest&) { return fileAnswer; });

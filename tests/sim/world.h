@@ -46,6 +46,7 @@ public:
     struct Shown {
         std::string text, title;
         bool answeredYes = false;
+        bool question = false;
     };
     const std::vector<Shown>& shown() const { return shown_; }
     void clearShown() { shown_.clear(); }

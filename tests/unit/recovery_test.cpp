@@ -122,6 +122,21 @@ TEST_F(RecoveryTest, NoChangesNothingAndTheButtonAsksAgain) {
     EXPECT_EQ(customEntries(), (Rows{{"c1", "", "", "", "", ""}, {"c2", "", "", "", "", ""}}));
 }
 
+// A missing data.edb whose restore was declined is made afresh for a new
+// account; until one is registered, every later start offers the account back.
+TEST_F(RecoveryTest, AnAccountNotYetReplacedIsOfferedBackAtTheNextStart) {
+    dir.fs().remove(path(storage::kDataFile));
+    ui.expectMessage(question(storage::kDataFile, " 不存在。"), GB("恢复数据"), ui::MessageKind::Question,
+                     ui::Answer::Cancel);
+    program.start();
+    EXPECT_EQ(login().初始登录.text(), GB("注册"));
+    restartProgram();
+
+    ui.expectMessage(question(storage::kDataFile, " 中没有账户。"), GB("恢复数据"), ui::MessageKind::Question,
+                     ui::Answer::Ok);
+    signInAndExpectEntries();
+}
+
 // A restore whose swap fails where the disk has no hard links: data.edb stays
 // where it was, as it was, and the message says just that.
 TEST_F(RecoveryTest, ARestoreThatFailsLeavesTheFileWhereItWasAndSaysSo) {

@@ -35,9 +35,12 @@ bool MemoryFileSystem::writeAll(const std::string& path, std::string_view bytes)
     if (readOnly(path)) return false;
     auto it = files_.find(path);
     if (it != files_.end() && (it->second.attributes & platform::kAttrReadOnly)) return false;
+    const bool existed = it != files_.end();
     File& file = files_[path];
     file.bytes.assign(bytes);
-    durable_[path] = file;  // written and flushed
+    // Written and flushed; a new name is durable only once its folder is
+    // synced, and a file removed before is a new one under an old name.
+    if (existed && durable_.count(path)) durable_[path] = file;
     return true;
 }
 

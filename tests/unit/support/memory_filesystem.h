@@ -6,9 +6,10 @@
 // ReadOnlyLock.
 //
 // What a power cut keeps follows what the real file layers flush: the bytes
-// of writeAll, and a replace together with every other name in its folder (the
-// directory is synced). A remove, link, new folder or attribute change alone
-// stays in the cache until then, and powerCut() forgets it.
+// writeAll gives a name that was already durable, and a replace together with
+// every other name in its folder (the directory is synced). A new name (a
+// file writeAll creates, a link), a remove or an attribute change alone stays
+// in the cache until its folder is synced, and powerCut() forgets it.
 #include <map>
 #include <memory>
 #include <optional>

@@ -1,0 +1,139 @@
+// What the program says, and what the README promises of saves and backups,
+// held against the disk after each step.
+#include <algorithm>
+#include <map>
+
+#include "inspection.h"
+#include "runner.h"
+#include "storage/backups.h"
+#include "storage/record_store.h"
+#include "storage/store_files.h"
+#include "support/ui_fixture.h"
+#include "text/gb18030.h"
+
+namespace vorda::sim {
+
+namespace {
+
+using Snapshot = testing::MemoryFileSystem::Snapshot;
+
+// Said of a change that was refused or could not be made: nothing changed.
+bool saysNothingChanged(const std::string& text) {
+    static const std::vector<std::string> parts = [] {
+        std::vector<std::string> v;
+        for (const char* p : {"保持原样", "无法写入数据文件", "列表加载时的不同", "本次操作没有执行", "无法识别此 CSV 文件的格式"})
+            v.push_back(text::gbFromUtf8(p));
+        return v;
+    }();
+    static const std::vector<std::string> wholes = [] {
+        std::vector<std::string> v;
+        for (const char* p : {"两次输入的密码不一致，请重新输入。", "账号或密码错误", "用户名或密码不能为空！", "请输入原始密码！",
+                              "请输入新密码！", "抱歉，原始密码错误！", "新旧密码相同，请重新输入！", "项目名不能为空！"})
+            v.push_back(text::gbFromUtf8(p));
+        return v;
+    }();
+    return std::any_of(parts.begin(), parts.end(), [&](const std::string& p) { return text.find(p) != std::string::npos; }) ||
+           std::find(wholes.begin(), wholes.end(), text) != wholes.end();
+}
+
+// The program's files as a user sees them: lock files aside, which any open
+// leaves behind, and what a write cut short left under a temporary name.
+std::map<std::string, std::string> programFiles(const std::map<std::string, std::string>& all, const std::string& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& [path, bytes] : all)
+        if (path.starts_with(folder) && !path.ends_with(".lock") && !path.ends_with(".tmp")) out.emplace(path, bytes);
+    return out;
+}
+
+// A store file made where it was missing, holding no entry: what a click
+// does first when LoginWindow found the folder unsettled.
+bool madeEmpty(World& w, const std::string& bytes) {
+    Inspection look(w);
+    const std::string path = "C:\\look\\store.edb";
+    w.disk().put(path, bytes);
+    auto store = storage::RecordStore::open(path, storage::accessPassword());
+    return store && store->recordCount() <= 1;
+}
+
+template <typename Files>
+std::map<std::string, std::string> bytesOf(const Files& files) {
+    std::map<std::string, std::string> out;
+    for (const auto& [path, file] : files) out.emplace(path, file.bytes);
+    return out;
+}
+
+// Whether a store file of these bytes keeps its entries sealed under a data key.
+bool sealedFile(World& w, const std::string& bytes) {
+    Inspection look(w);
+    const std::string path = "C:\\look\\store.edb";
+    w.disk().put(path, bytes);
+    auto store = storage::RecordStore::open(path, storage::accessPassword());
+    return store && store->entriesSealed();
+}
+
+bool isLibraryAct(Act a) {
+    return a == Act::Add || a == Act::Update || a == Act::Delete || a == Act::Drag || a == Act::Import;
+}
+
+}  // namespace
+
+void Runner::checkMessagesTrue(const Snapshot& before) {
+    const std::string folder = w_.path("");
+    const std::vector<World::Shown>& shown = w_.shown();
+    const auto said = std::find_if(shown.begin(), shown.end(), [](const World::Shown& m) { return saysNothingChanged(m.text); });
+    // Only a step that said nothing else: a question about a restore, or any
+    // other message, may stand for a change the step did make.
+    const bool onlyThat = std::all_of(shown.begin(), shown.end(), [](const World::Shown& m) {
+        return saysNothingChanged(m.text) || (m.question && m.title != GB("恢复数据"));
+    });
+    if (said != shown.end() && onlyThat) {
+        const auto was = programFiles(bytesOf(before.files), folder);
+        const auto now = programFiles(bytesOf(w_.disk().snapshot()->files), folder);
+        std::string which;
+        for (const auto& [path, bytes] : now)
+            if (was.count(path) ? was.at(path) != bytes : !madeEmpty(w_, bytes)) which += " " + testing::u8(path);
+        for (const auto& [path, bytes] : was)
+            if (!now.count(path)) which += " -" + testing::u8(path);
+        if (!which.empty()) {
+            problem("after \"" + testing::u8(said->text) + "\" the files changed:" + which);
+        }
+    }
+    // A restore taken keeps the file it replaced aside, never deleted.
+    for (const Restore& r : restoresShown(shown)) {
+        const std::string path = w_.path(r.lib == kCustom ? storage::kDataFile : storage::kDataExFile);
+        const auto it = before.files.find(path);
+        if (it == before.files.end()) continue;
+        bool kept = false;
+        for (const auto& [p, bytes] : bytesOf(w_.disk().snapshot()->files))
+            kept = kept || (p.ends_with(".damaged") && bytes == it->second.bytes);
+        if (!kept) problem("a restore of " + testing::u8(path) + " did not keep the file it replaced aside");
+    }
+}
+
+void Runner::checkBackupsKept(const Step& s, const Snapshot& before) {
+    if (!isLibraryAct(s.act) || s.ioError || s.crash || w_.readOnly || toldFailure()) return;
+    const auto now = w_.disk().snapshot();
+    // What a power cut right now would leave.
+    const auto afterPowerCut = bytesOf(now->durable);
+    for (const char* file : {storage::kDataFile, storage::kDataExFile}) {
+        const std::string path = w_.path(file);
+        const auto was = before.files.find(path);
+        const auto is = now->files.find(path);
+        if (was == before.files.end() || is == now->files.end() || was->second.bytes == is->second.bytes) continue;
+        // Sealing a file of the older layout removes its backups, which show
+        // the entries to the access password alone.
+        if (!sealedFile(w_, was->second.bytes)) continue;
+        const std::string folder = storage::backupFolder(path) + "\\" + file + ".";
+        auto holds = [&](const std::map<std::string, std::string>& files) {
+            return std::any_of(files.begin(), files.end(), [&](const auto& f) {
+                return f.first.starts_with(folder) && f.first.ends_with(".bak") && f.second == was->second.bytes;
+            });
+        };
+        if (!holds(bytesOf(now->files)))
+            problem(std::string("a save of ") + file + " kept no backup of the file it replaced");
+        else if (!holds(afterPowerCut))
+            problem(std::string("a power cut after a save of ") + file + " takes its backup back");
+    }
+}
+
+}  // namespace vorda::sim
