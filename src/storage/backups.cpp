@@ -182,7 +182,11 @@ std::string pendingMarker(const std::string& storePath) {
 
 bool markPending(const std::string& storePath) {
     platform::FileSystem& fs = platform::fileSystem();
-    return fs.createDirectory(backupFolder(storePath)) && fs.writeAll(pendingMarker(storePath), "");
+    if (!fs.createDirectory(backupFolder(storePath)) || !fs.writeAll(pendingMarker(storePath), "")) return false;
+    // A new name: without this a power cut after the commit may take the
+    // mark back, and the work with it.
+    fs.syncDirectory(backupFolder(storePath));
+    return true;
 }
 
 bool isPending(const std::string& storePath) { return platform::fileSystem().exists(pendingMarker(storePath)); }
