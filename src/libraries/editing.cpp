@@ -26,6 +26,7 @@ void addOrUpdateEntry(MainWindow& w, const LibraryDescriptor& lib) {
         b.messageBox(GB("项目名不能为空！"), GB("提示"), ui::MessageKind::Ok);
         return;
     }
+    if (!ensureLoaded(w, lib)) return;
     bool updated = false;
     std::span<const ui::Row> rows = list.rowsView();
     for (std::size_t i = 0; i < rows.size(); ++i) {

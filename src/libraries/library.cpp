@@ -216,10 +216,18 @@ bool loadLibrary(MainWindow& w, const LibraryDescriptor& lib, bool reportFailure
     const bool sealedElsewhere = opened && shared::sealedWithoutKey(*opened, w.dataKey);
     if (!opened || sealedElsewhere) {
         opened.reset();
+        // Rows the file held when last read stay in sight; a change it never
+        // took does not.
+        const ui::ListView& list = w.*lib.list;
+        shared::LoadedEntries& loaded = w.*lib.loaded;
+        if (loaded.version.empty() || listDigest(list, lib.dataFields) != loaded.digest) {
+            list.setRows({});
+            loaded = {};
+        }
+        loaded.unavailable = true;
+        showEntryCount(w, lib, list.rowsView().size());
         if (reportFailure && sealedElsewhere) shared::showSealedElsewhere(w.backend(), lib.storeFile);
         else if (reportFailure) shared::showCannotOpenStore(w.backend(), lib.storeFile);
-        // The count must not claim entries the list does not show.
-        showEntryCount(w, lib, (w.*lib.list).rowsView().size());
         return false;
     }
     RecordStore& store = *opened;
@@ -256,6 +264,10 @@ bool loadLibrary(MainWindow& w, const LibraryDescriptor& lib, bool reportFailure
     list.setRows(std::move(rows));
     showEntryCount(w, lib, records > 1 ? static_cast<std::size_t>(records - 1) : 0);
     return true;
+}
+
+bool ensureLoaded(MainWindow& w, const LibraryDescriptor& lib) {
+    return !(w.*lib.loaded).unavailable || loadLibrary(w, lib);
 }
 
 namespace {

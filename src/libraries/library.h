@@ -48,9 +48,14 @@ const LibraryDescriptor* libraryOnPage(int page);
 std::vector<int> dataFieldIndexes(const storage::RecordStore& store, const LibraryDescriptor& lib);
 
 // Fills the library's list from its store file and shows the entry count.
-// False (and the list left as it was) when the store cannot be opened; the
-// user is told unless reportFailure is false (they were told already).
+// False when the store cannot be opened; the user is told unless
+// reportFailure is false (they were told already). The list then keeps only
+// rows the file held when last read, never a change the file did not take
+// (it is emptied), and the library is unavailable until a load succeeds.
 bool loadLibrary(MainWindow& w, const LibraryDescriptor& lib, bool reportFailure = true);
+// Before a change: a library whose store could not be read is loaded again;
+// false, the user told, when it still cannot be.
+bool ensureLoaded(MainWindow& w, const LibraryDescriptor& lib);
 // Makes the entry records of the store file equal to the list's rows. False
 // when the store could not be opened or the change could not be written; the
 // user has then been told and the file is as it was. Entries that changed in

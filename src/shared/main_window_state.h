@@ -16,6 +16,9 @@ namespace vorda::shared {
 struct LoadedEntries {
     std::uint64_t digest = 0;  // of their texts; 0: none
     std::string version;       // of the store file they were read from; empty: not known
+    // The last load could not read the store: the list shows none of its
+    // entries and takes no change until a load succeeds.
+    bool unavailable = false;
 };
 
 // A count label's designed place and the designed left of the "条记录" label

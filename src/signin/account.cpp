@@ -84,12 +84,19 @@ DataKey keptKey(const std::string& password) {
 // Before files are sealed under key: whatever is sealed under another key
 // goes aside for the account it belongs to, and a dataex.edb that went with
 // it is made anew for this one.
-bool setEarlierKeysApart(const DataKey& key) {
-    const auto folder = storage::putAsideOtherKeys(key);
+// The folder the files went to is told, empty when none moved.
+bool setEarlierKeysApart(const DataKey& key, std::string& folderMade) {
+    const auto folder = storage::putAsideOtherKeys(key, &folderMade);
     if (!folder) return false;
     if (!folder->empty() && !platform::fileSystem().exists(storage::runDirectory() + "\\" + storage::kDataExFile))
         return storage::createDataExStoreWithHeader();
     return true;
+}
+
+// dataex.edb's entries sealed under some data key: a new key would leave them
+// to the earlier account.
+bool dataExSealed() {
+    return !storage::sealingKeyId(storage::runDirectory() + "\\" + storage::kDataExFile).empty();
 }
 
 }  // namespace
@@ -131,7 +138,7 @@ Account registerAccount(const std::string& markedName, const std::string& passwo
         }
     }
     // What an earlier account sealed stays readable by its password, apart.
-    if (!setEarlierKeysApart(key)) {
+    if (!setEarlierKeysApart(key, account.putAside)) {
         account.result = AccountResult::NotSaved;
         return account;
     }
@@ -165,13 +172,36 @@ Account signIn(const std::string& userName, const std::string& password, bool au
     account.result = AccountResult::Rejected;
     if (store->recordCount() == 0 || !storage::hasAccountFields(*store)) return account;
     storage::DataHeader header = storage::readDataHeader(*store);
+    if (userName != header.userName()) return account;
+    const bool sealed = store->entriesSealed();
     // The one slow derivation of a sign-in: the check and the wrap key.
     const storage::LoginMatch match = storage::checkLogin(header.passwordCheck, password);
-    if (!match.matches || userName != header.userName()) return account;
+    // An older data.edb put back by hand beside files sealed since: the
+    // password of those files (changed since, maybe) takes up their key; its
+    // own, when it opens none, makes no new one while dataex.edb is sealed.
+    DataKey keptByBackups;
+    if (!sealed) {
+        store.reset();
+        keptByBackups = keptKey(password);
+        if (!keptByBackups.present() && (!match.matches || dataExSealed())) {
+            if (match.matches) account.result = AccountResult::SealedByAnotherPassword;
+            return account;
+        }
+        store = storage::openStore(storage::kDataFile, DataKey());
+        if (!store) {
+            account.result = AccountResult::Unavailable;
+            return account;
+        }
+        // Changed while the backups were looked at: the next click sees it.
+        if (store->entriesSealed() || store->recordCount() == 0 || !storage::hasAccountFields(*store) ||
+            storage::readDataHeader(*store).passwordCheck != header.passwordCheck)
+            return account;
+    } else if (!match.matches) {
+        return account;
+    }
 
     const std::string marked = markedName(userName, autoLogin);
     const bool nameChanges = header.storedName != storage::storedText(marked, storage::kStoreFieldLength);
-    const bool sealed = store->entriesSealed();
     DataKey key;
     bool built = true;
     storage::NewLogin login;
@@ -194,7 +224,8 @@ Account signIn(const std::string& userName, const std::string& password, bool au
         // Files of the older layout: a data key now, wrapped under the
         // password, and a verifier for a file from before verifiers.
         const storage::crypto::Key* wrapKey = &match.wrapKey;
-        if (!match.hasWrapKey) {
+        // Taken up by the password of the files beside it: a verifier of that one.
+        if (!match.hasWrapKey || !match.matches) {
             login = storage::makeLogin(password);
             header.passwordCheck = login.verifier;
             wrapKey = &login.wrapKey;
@@ -202,18 +233,19 @@ Account signIn(const std::string& userName, const std::string& password, bool au
         // A key this password sealed before (the files of a data.edb put
         // back by hand) is taken up again; else a new one, everything of
         // another key put aside first.
-        key = keptKey(password);
-        if (!key.present()) key = DataKey::generate();
-        built = setEarlierKeysApart(key) && !header.passwordCheck.empty() && storage::updateDataHeader(*store, header) &&
-                store->sealEntries(key) && storage::storeLoginKey(*store, key, *wrapKey);
+        key = keptByBackups.present() ? keptByBackups : DataKey::generate();
+        built = setEarlierKeysApart(key, account.putAside) && !header.passwordCheck.empty() &&
+                storage::updateDataHeader(*store, header) && store->sealEntries(key) &&
+                storage::storeLoginKey(*store, key, *wrapKey);
     }
     built = storeMarkedName(*store, marked, built ? key : DataKey()) && built;
     const bool saved = built && store->close();
     store.reset();
     if (!saved) {
         // Only the layout, the verifier or the Windows copy went unwritten (a
-        // read-only folder): no reason to refuse this sign-in.
-        if (nameChanges) {
+        // read-only folder): no reason to refuse this sign-in. One by the
+        // password of the files beside it stands only once it is written.
+        if (nameChanges || !match.matches) {
             account.result = AccountResult::NotSaved;
             return account;
         }

@@ -23,6 +23,9 @@ enum class AccountResult {
     AccountExists,  // registration found an account already there
     Unavailable,    // data.edb could not be opened, or its data key not unwrapped
     NotSaved,       // opened, but the change could not be written
+    // A data.edb of the older layout whose password opens no key beside a
+    // dataex.edb sealed under one: the password that sealed it is wanted.
+    SealedByAnotherPassword,
 };
 
 struct Account {
@@ -30,6 +33,9 @@ struct Account {
     // The key for the stores from now on; none while the files keep the older
     // layout (a sign-in that could not seal them, in a read-only folder say).
     storage::DataKey dataKey;
+    // Where the files of an earlier key went, when a new key moved them
+    // (whatever became of the rest): the user is to hear of it.
+    std::string putAside;
 };
 
 // What data.edb says about the account, read with the store closed again.
@@ -55,13 +61,18 @@ void finishInterruptedWork();
 Account registerAccount(const std::string& markedName, const std::string& password);
 
 // Signs in when the name equals the stored one and the stored verifier takes
-// the password (every byte of it): the data key is unwrapped, the marked name
+// the password (every byte of it), or, for a data.edb of the older layout put
+// back by hand, when the password opens the key its sealed backups keep (the
+// password of the files beside it, changed since): the data key is unwrapped, the marked name
 // stored, and the Windows user's copy of the key kept or dropped with the
 // marker, in one commit. Files of an older layout are sealed or upgraded then
 // (data.edb in that commit, dataex.edb in its own; a sign-in finishes what an
 // earlier one left), and a verifier of an older derivation is made anew with
 // the key wrapped under it, in data.edb's commit. When only the layout or the
 // verifier could not be written, the sign-in goes ahead on the older one.
+// An older data.edb never makes a new key while dataex.edb is sealed under
+// one that its password does not open: SealedByAnotherPassword, nothing
+// written.
 Account signIn(const std::string& userName, const std::string& password, bool autoLogin);
 
 enum class AutomaticSignIn {

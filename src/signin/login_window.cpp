@@ -37,6 +37,8 @@ struct LoginState {
     // data.edb offered nothing at creation (held by another program, kept
     // as it was, or not to be made): a click looks at it again first.
     bool dataUnsettled = false;
+    // dataex.edb did not open and its restore was declined: a click asks again.
+    bool dataExDeclined = false;
     // At registration, the password typed first, until it is typed again.
     storage::HeldPassword firstPassword;
 };
@@ -57,6 +59,13 @@ void reportUnavailable(Backend& b) {
 }
 
 void reportNotSaved(Backend& b) { shared::showNotWritten(b, storage::kDataFile, "", GB("账户信息未能保存。")); }
+
+// Where the files of the account before went, once a new key moved them.
+void reportPutAside(Backend& b, const std::string& folder) {
+    if (folder.empty()) return;
+    b.messageBox(GB("原账号的文件已保存在 backup\\") + storage::fileNameOf(folder) + GB("，找回方法见使用说明。"),
+                 GB("提示"), ui::MessageKind::Ok);
+}
 
 bool fileExists(const char* fileName) {
     return platform::fileSystem().exists(storage::runDirectory() + "\\" + fileName);
@@ -190,10 +199,12 @@ StoredAccount settleDataFile(LoginState& s) {
 // is damaged and nothing can bring it back (the damaged one kept aside).
 // Whether a missing one may be made afresh: not while a backup might yet
 // bring it back, so that the next start asks again.
-bool settleDataExFile(Backend& b) {
+bool settleDataExFile(LoginState& s) {
     using storage::StoreCondition;
+    Backend& b = s.w.window.backend();
     const StoreCondition condition = storage::storeCondition(storage::kDataExFile);
     const Recovery recovery = offerRecovery(b, storage::kDataExFile, condition);
+    s.dataExDeclined = recovery == Recovery::Declined && condition == StoreCondition::Damaged;
     if (condition == StoreCondition::Damaged && recovery == Recovery::NotOffered) {
         const std::string aside = storage::replaceWithFresh(storage::kDataExFile, storage::createDataExStoreWithHeader);
         if (!aside.empty())
@@ -216,7 +227,7 @@ void prepareLoginWindow(LoginState& s) {
     s.program->applySkin(2);
 
     const StoredAccount account = settleDataFile(s);
-    const bool makeDataEx = settleDataExFile(b);
+    const bool makeDataEx = settleDataExFile(s);
     // After any restore: the newest backup is then the file of the cut short
     // work, and the rest follows it.
     finishInterruptedWork();
@@ -288,6 +299,7 @@ void registerOrSignIn(LoginState& s) {
         const Account account = registerAccount(marked, password);
         switch (account.result) {
             case AccountResult::SignedIn:
+                reportPutAside(b, account.putAside);
                 handOver(s, account.dataKey);
                 break;
             case AccountResult::AccountExists:
@@ -300,14 +312,22 @@ void registerOrSignIn(LoginState& s) {
                 break;
             case AccountResult::Rejected:
             case AccountResult::NotSaved:
+            case AccountResult::SealedByAnotherPassword:
                 reportNotSaved(b);
+                reportPutAside(b, account.putAside);
                 break;
         }
     } else if (s.mode == Mode::SignIn) {
         const Account account = signIn(userName, password, autoLogin);
         switch (account.result) {
             case AccountResult::SignedIn:
+                reportPutAside(b, account.putAside);
                 handOver(s, account.dataKey);
+                break;
+            case AccountResult::SealedByAnotherPassword:
+                b.messageBox(GB("这个 data.edb 是旧版的，而 dataex.edb 中的条目已用另一个登录密码加密（修改过密码的，"
+                                "是修改后的密码）。请输入那个密码登录，这个 data.edb 会随之加密；文件都没有移动或更改。"),
+                             GB("提示"), ui::MessageKind::Ok);
                 break;
             case AccountResult::Rejected:
                 b.messageBox(GB("账号或密码错误"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
@@ -318,6 +338,7 @@ void registerOrSignIn(LoginState& s) {
             case AccountResult::AccountExists:
             case AccountResult::NotSaved:
                 reportNotSaved(b);
+                reportPutAside(b, account.putAside);
                 break;
         }
     }
@@ -338,6 +359,13 @@ void onButton(LoginState& s) {
                                           GB("提示"), ui::MessageKind::Ok);
             return;
         }
+    }
+    // A declined restore of dataex.edb is offered again, as one of data.edb is.
+    if (s.dataExDeclined) {
+        using storage::StoreCondition;
+        const StoreCondition condition = storage::storeCondition(storage::kDataExFile);
+        s.dataExDeclined = condition == StoreCondition::Damaged &&
+                           offerRecovery(s.w.window.backend(), storage::kDataExFile, condition) == Recovery::Declined;
     }
     registerOrSignIn(s);
 }

@@ -39,16 +39,26 @@ struct Kept {
     }
 };
 
-// One per file; two files in all. Never destroyed: a window, whose key
-// forgets it, may outlive the statics at exit.
-struct KeptFiles {
+}  // namespace
+
+// One per file; two files in all.
+struct KeptContentSpace::Files {
     std::mutex lock;
     std::vector<std::unique_ptr<Kept>> all;
 };
-KeptFiles& keptFiles() {
-    static auto* files = new KeptFiles();
-    return *files;
+
+namespace {
+
+using KeptFiles = KeptContentSpace::Files;
+
+// The process's own space is never destroyed: a window, whose key forgets
+// it, may outlive the statics at exit.
+KeptFiles*& spaceInUse() {
+    static KeptFiles* inUse = new KeptFiles();
+    return inUse;
 }
+
+KeptFiles& keptFiles() { return *spaceInUse(); }
 
 std::unique_ptr<Kept> takeKept(const std::string& pathKey) {
     std::lock_guard<std::mutex> hold(keptFiles().lock);
@@ -146,5 +156,13 @@ void forgetKeptContent() {
     std::lock_guard<std::mutex> hold(keptFiles().lock);
     keptFiles().all.clear();
 }
+
+KeptContentSpace::KeptContentSpace() : files_(std::make_unique<Files>()) {}
+KeptContentSpace::~KeptContentSpace() = default;
+
+UsingKeptContentSpace::UsingKeptContentSpace(KeptContentSpace& space) : before_(spaceInUse()) {
+    spaceInUse() = space.files_.get();
+}
+UsingKeptContentSpace::~UsingKeptContentSpace() { spaceInUse() = before_; }
 
 }  // namespace vorda::storage

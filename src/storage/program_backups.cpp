@@ -165,7 +165,7 @@ std::string sealingKeyId(const std::string& path) {
     return id.value_or(std::string());
 }
 
-std::optional<std::string> putAsideOtherKeys(const DataKey& keep) {
+std::optional<std::string> putAsideOtherKeys(const DataKey& keep, std::string* moved) {
     platform::FileSystem& fs = platform::fileSystem();
     const std::string keepId = keep.id();
     // A file from before keys had names is of this key when the key opens it.
@@ -198,8 +198,10 @@ std::optional<std::string> putAsideOtherKeys(const DataKey& keep) {
     const std::string backups = backupFolder(runDirectory() + "\\" + kDataFile);
     const std::string folder = backups + "\\" + kEarlierAccountPrefix + backupStamp(platform::localTime());
     if (!fs.createDirectory(backups) || !fs.createDirectory(folder)) return std::nullopt;
-    for (const std::string& p : moving)
+    for (const std::string& p : moving) {
         if (fs.replace(p, folder + "\\" + fileNameOf(p)) != platform::ReplaceResult::Done) return std::nullopt;
+        if (moved) *moved = folder;
+    }
     return folder;
 }
 

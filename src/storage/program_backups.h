@@ -51,8 +51,9 @@ void finishPendingWork(const std::string& fileName);
 //   backup\earlier-account-<YYYYMMDD>-<HHMMSS>-<mmm>\dataex.edb, data.edb.<time>.bak, ...
 // from where the README tells how to bring that account back by hand. The
 // folder's path, empty when nothing had to move; nullopt when a file could
-// not be moved (nothing is rewritten either way).
-std::optional<std::string> putAsideOtherKeys(const DataKey& keep);
+// not be moved (nothing is rewritten either way). moved: the folder, once a
+// file went there, even when a later one could not follow.
+std::optional<std::string> putAsideOtherKeys(const DataKey& keep, std::string* moved = nullptr);
 // The key of a sealed file, by the name it records; empty for a file that
 // does not open, is not sealed, or is from before keys had names.
 std::string sealingKeyId(const std::string& path);

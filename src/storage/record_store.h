@@ -161,6 +161,33 @@ struct OpenResult {
 // sign-out: the key that opened them goes too).
 void forgetKeptContent();
 
+// What closed stores keep belongs to one process. Where a test plays a second
+// program in this one, or reads the disk as anyone else would, it gives that
+// a space of its own, so nothing one keeps reaches the other.
+class KeptContentSpace {
+public:
+    KeptContentSpace();
+    ~KeptContentSpace();  // wipes what it keeps; not in use by then
+    KeptContentSpace(const KeptContentSpace&) = delete;
+    KeptContentSpace& operator=(const KeptContentSpace&) = delete;
+    struct Files;
+
+private:
+    friend class UsingKeptContentSpace;
+    std::unique_ptr<Files> files_;
+};
+// Opens and closes use space while this lives; then the one before again.
+class UsingKeptContentSpace {
+public:
+    explicit UsingKeptContentSpace(KeptContentSpace& space);
+    ~UsingKeptContentSpace();
+    UsingKeptContentSpace(const UsingKeptContentSpace&) = delete;
+    UsingKeptContentSpace& operator=(const UsingKeptContentSpace&) = delete;
+
+private:
+    KeptContentSpace::Files* before_;
+};
+
 // Makes the key that opening path with this password needs, so that the open
 // finds it made. Only reads the file; may run on a thread of its own.
 void prepareKey(const std::string& path, const std::string& password);

@@ -95,6 +95,8 @@ void Runner::start(const Step&) {
 bool Runner::excused(const Step& s, const World::Shown& m) {
     // A click on 登录 while data.edb is unsettled asks again.
     if (m.title == GB("恢复数据")) return true;
+    // Where the files of the account before went: true when they are there.
+    if (const auto folder = putAsideFolderNamed(m.text)) return isPutAsideFolder(*folder);
     if (m.title != GB("错误")) return false;
     if (s.ioError) return true;  // the disk failed a step: said so
     // A damaged or missing file cannot be read, and saying so is true; the

@@ -39,6 +39,8 @@ void Runner::damage(const Step& s) {
     const std::string path = w_.path(storeFile(lib));
     const auto bytes = w_.disk().get(path);
     if (!bytes) return;
+    // Under a running program: its list shows the file as it was.
+    if (w_.running()) stale_[lib] = true;
     // An earlier account whose newest state was in this file keeps only what
     // its backups held, which the model does not pin down.
     for (EarlierAccount& e : model_.earlier) e.libraries[lib].clear();
@@ -74,6 +76,7 @@ void Runner::copyBackByHand(const Step& s) {
         }
     }
     if (backups.empty()) return;
+    if (w_.running()) stale_[lib] = true;
     const storage::Backup& b = backups[s.b % backups.size()];
     const auto bytes = w_.disk().get(b.path);
     if (!bytes) return;
@@ -122,6 +125,7 @@ void Runner::switchVersion() {
 }
 
 void Runner::secondProgram(const Step& s) {
+    const World::SecondProcess as(w_);
     ui::MemoryBackend& ui = w_.startSecond();
     // Its start may take a restore this one's user declined.
     for (const Restore& r : restoresShown(w_.secondShown)) {

@@ -1,11 +1,13 @@
 #pragma once
+#include "storage/record_store.h"
 #include "world.h"
 
 namespace vorda::sim {
 
 // Looks at the disk as it is and leaves it so: the opens of a look take
 // locks, which leave lock files behind, and must not count as the program's
-// steps.
+// steps. A look reads the files as another process would: nothing the
+// program keeps between its opens is taken or left.
 class Inspection {
 public:
     explicit Inspection(World& w) : w_(w), before_(w.disk().snapshot()) { platform::setFileSystem(&w.disk()); }
@@ -19,6 +21,8 @@ public:
 private:
     World& w_;
     std::shared_ptr<const testing::MemoryFileSystem::Snapshot> before_;
+    storage::KeptContentSpace space_;
+    storage::UsingKeptContentSpace using_{space_};
 };
 
 }  // namespace vorda::sim

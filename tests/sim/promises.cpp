@@ -2,6 +2,7 @@
 // held against the disk after each step.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "inspection.h"
 #include "runner.h"
@@ -77,9 +78,50 @@ bool isLibraryAct(Act a) {
 
 }  // namespace
 
+std::optional<std::string> Runner::putAsideFolderNamed(const std::string& text) {
+    const std::string& lead = GB("原账号的文件已保存在 backup\\");
+    const std::string& tail = GB("，找回方法见使用说明。");
+    if (!text.starts_with(lead) || !text.ends_with(tail)) return std::nullopt;
+    return text.substr(lead.size(), text.size() - lead.size() - tail.size());
+}
+
+bool Runner::isPutAsideFolder(const std::string& name) {
+    const std::string prefix = w_.path("backup") + "\\" + name + "\\";
+    const auto files = w_.disk().paths();
+    return name.starts_with(storage::kEarlierAccountPrefix) &&
+           std::any_of(files.begin(), files.end(), [&](const std::string& p) { return p.starts_with(prefix); });
+}
+
+namespace {
+
+// The folders of earlier accounts that hold files.
+std::set<std::string> putAsideFolders(const std::vector<std::string>& paths, const std::string& backups) {
+    std::set<std::string> out;
+    for (const std::string& p : paths) {
+        if (!p.starts_with(backups) || p.find('\\', backups.size()) == std::string::npos) continue;
+        const std::string name = p.substr(backups.size(), p.find('\\', backups.size()) - backups.size());
+        if (name.starts_with(storage::kEarlierAccountPrefix)) out.insert(name);
+    }
+    return out;
+}
+
+}  // namespace
+
 void Runner::checkMessagesTrue(const Snapshot& before) {
     const std::string folder = w_.path("");
     const std::vector<World::Shown>& shown = w_.shown();
+    // Files moved aside for an earlier account are never moved without a word.
+    {
+        const std::string backups = w_.path("backup") + "\\";
+        std::vector<std::string> was;
+        for (const auto& [p, f] : before.files) was.push_back(p);
+        const std::set<std::string> old = putAsideFolders(was, backups);
+        for (const std::string& name : putAsideFolders(w_.disk().paths(), backups))
+            if (!old.count(name) && std::none_of(shown.begin(), shown.end(), [&](const World::Shown& m) {
+                    return putAsideFolderNamed(m.text) == name;
+                }))
+                problem("files went to backup\\" + name + " without a word");
+    }
     const auto said = std::find_if(shown.begin(), shown.end(), [](const World::Shown& m) { return saysNothingChanged(m.text); });
     // Only a step that said nothing else: a question about a restore, or any
     // other message, may stand for a change the step did make.

@@ -75,6 +75,10 @@ private:
     // Every save of a library the user was not told failed kept the file it
     // replaced in backup\, and a power cut right after keeps that backup.
     void checkBackupsKept(const Step& s, const testing::MemoryFileSystem::Snapshot& before);
+    // The folder a message says the earlier account's files went to, and
+    // whether the disk has such a folder with files in it.
+    static std::optional<std::string> putAsideFolderNamed(const std::string& text);
+    bool isPutAsideFolder(const std::string& name);
 
     // --- checks (checks.cpp) ---
     // After a step with the program running: the windows agree with the

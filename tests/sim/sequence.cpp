@@ -57,7 +57,7 @@ std::vector<Choice> choices(const Runner& r) {
         return {{Act::Add, 22},   {Act::Update, 10},        {Act::Delete, 8}, {Act::Drag, 5},  {Act::Search, 3},
                 {Act::Import, 8}, {Act::Export, 3},         {Act::Titles, 3}, {Act::Home, 3},  {Act::ChangePassword, 6},
                 {Act::SignOut, 5}, {Act::Close, 7},         {Act::ReadOnly, 2}, {Act::Days, 2}, {Act::NoHardLinks, 1},
-                {Act::SecondProgram, 3}, {Act::Away, 3}};
+                {Act::SecondProgram, 3}, {Act::Away, 3}, {Act::Damage, 1}, {Act::HandCopy, 1}};
     return {{Act::SignIn, 40}, {Act::CloseLogin, 4}, {Act::ReadOnly, 2}, {Act::Days, 2}};
 }
 
@@ -119,7 +119,9 @@ void Runner::play(const Step& s) {
                       : s.act == Act::SignIn || s.act == Act::CloseLogin ? w_.loginOpen() && !w_.mainOpen()
                       : user ? w_.mainOpen()
                       : s.act == Act::SecondProgram || s.act == Act::Away ? w_.mainOpen()
-                      : (s.act == Act::Damage || s.act == Act::HandCopy || s.act == Act::OtherComputer || s.act == Act::Version) ? !w_.running()
+                      // Damage and a copy by hand may come while MainWindow is open too.
+                      : (s.act == Act::Damage || s.act == Act::HandCopy) ? !w_.running() || w_.mainOpen()
+                      : (s.act == Act::OtherComputer || s.act == Act::Version) ? !w_.running()
                                                                                                         : true;
     if (!fits) return;
     if (s.act != Act::Version) fresh_ = false;

@@ -114,6 +114,7 @@ void World::kill() {
 
 ui::MemoryBackend& World::startSecond() {
     endSecond();
+    const SecondProcess as(*this);
     secondShown.clear();
     secondUi_ = std::make_unique<ui::MemoryBackend>();
     secondUi_->respondWith(
@@ -128,6 +129,7 @@ ui::MemoryBackend& World::startSecond() {
 }
 
 void World::endSecond() {
+    const SecondProcess as(*this);
     if (secondUi_) secondUi_->reset();
     second_.reset();
     secondUi_.reset();

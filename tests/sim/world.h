@@ -14,6 +14,7 @@
 #include "shared/main_window_state.h"
 #include "signin/login_window.h"
 #include "storage/data_key.h"
+#include "storage/record_store.h"
 #include "support/run_directory.h"
 #include "ui/memory/memory_backend.h"
 
@@ -60,9 +61,18 @@ public:
 
     // A second copy of the program on the same folder, started while this
     // one runs; it answers every question yes and its messages go to
-    // secondShown. Gone with endSecond or kill.
+    // secondShown. Gone with endSecond or kill. It is a process of its own:
+    // whatever drives it holds a SecondProcess meanwhile, so that nothing
+    // either keeps between its opens reaches the other.
     ui::MemoryBackend& startSecond();
     void endSecond();
+    class SecondProcess {
+    public:
+        explicit SecondProcess(World& w) : using_(w.secondSpace_) {}
+
+    private:
+        storage::UsingKeptContentSpace using_;
+    };
     std::vector<Shown> secondShown;
     bool loginOpen() const;
     bool mainOpen() const;
@@ -82,6 +92,7 @@ private:
     app::VordaProgram program_{ui_};
     std::unique_ptr<ui::MemoryBackend> secondUi_;
     std::unique_ptr<app::VordaProgram> second_;
+    storage::KeptContentSpace secondSpace_;
     std::int64_t seconds_ = 0;
     std::uint32_t answers_ = 0;
     bool lockTried_ = false;

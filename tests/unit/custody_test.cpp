@@ -72,8 +72,16 @@ TEST_F(CustodyTest, ANewAccountAfterADeclinedRestoreLeavesTheEarlierOneWholeApar
     restartProgram();
     dir.fs().remove(path(storage::kDataFile));
 
-    // No to the restore, and a new account: it works without a word.
+    // No to the restore, and a new account: it says where Alice's files went.
+    struct FixedTime {
+        FixedTime() {
+            platform::setLocalTimeSource(+[] { return platform::LocalTime{2026, 12, 11, 9, 0, 0, 0}; });
+        }
+        ~FixedTime() { platform::setLocalTimeSource(nullptr); }
+    } fixedTime;
     expectRestoreQuestion(storage::kDataFile, " 不存在。", ui::Answer::Cancel);
+    ui.expectMessage(GB("原账号的文件已保存在 backup\\earlier-account-20261211-090000-000，找回方法见使用说明。"), GB("提示"),
+                     ui::MessageKind::Ok);
     signInThroughLogin("Carol", "pw2");
     EXPECT_EQ(rowsOf(w().超级列表框2, 5), Rows{});
     EXPECT_EQ(rowsOf(w().超级列表框1, 6), Rows{});

@@ -296,16 +296,23 @@ TEST_F(LibraryPersistenceTest, AStoreThatWillNotOpenIsReportedOncePerAction) {
         addEntry(lib, "new", [&] { expectCannotOpen(lib.storeFile); });
         expectScriptDone();
         EXPECT_EQ(fileBytes(lib.storeFile), before);
-        // With no file to reload from, the list keeps the change for a later save.
-        EXPECT_EQ(listOf(lib).rowCount(), 3);
-
+        // With no file to reload from, the change it refused leaves the list
+        // and the count, and the list takes none until it loads.
+        EXPECT_EQ(listOf(lib).rowCount(), 0);
+        EXPECT_EQ((w().*lib.countLabel).text(), "0");
+        // Asked nothing: the store is looked at first.
         expectCannotOpen(lib.storeFile);
-        load(lib);
+        ui.typeText((w().*lib.edits[0]).id(), "new2");
+        ui.click((w().*lib.addButton).id());
         expectScriptDone();
+        EXPECT_EQ(fileBytes(lib.storeFile), before);
+        EXPECT_EQ(listOf(lib).rowCount(), 0);
 
         lock.reset();
-        save(lib);
+        addEntry(lib, "new3");
+        expectScriptDone();
         EXPECT_EQ(storedEntries(lib).size(), 3u);
+        EXPECT_EQ(listOf(lib).rowCount(), 3);
     }
 }
 

@@ -241,7 +241,9 @@ TEST_F(TwoInstancesTest, AnUnchangedListReloadsWithoutAWord) {
     EXPECT_EQ(b.shown(), plus(kStored, entries({"fromA"})));
 }
 
-TEST_F(TwoInstancesTest, AListWhoseLoadFailedDoesNotReplaceTheStore) {
+// A list whose load failed shows nothing and takes nothing: an add loads it
+// first, so the store's entries are kept.
+TEST_F(TwoInstancesTest, AListWhoseLoadFailedIsLoadedBeforeAChange) {
     writeStores({}, kStored);
     {
         // The other program holds the file while this one's MainWindow opens.
@@ -253,14 +255,10 @@ TEST_F(TwoInstancesTest, AListWhoseLoadFailedDoesNotReplaceTheStore) {
     ASSERT_EQ(a.shown(), Rows{});
 
     a.typeEntry(entry("new"));
-    a.add(true);
-    expectScriptDone();
-    EXPECT_EQ(passwordEntries(), kStored);
-    EXPECT_EQ(a.shown(), kStored);
-
     a.add();
     expectScriptDone();
     EXPECT_EQ(passwordEntries(), plus(kStored, entries({"new"})));
+    EXPECT_EQ(a.shown(), plus(kStored, entries({"new"})));
 }
 
 TEST_F(TwoInstancesTest, AnImportWhoseReloadFailedIsNotUndoneByTheNextSave) {
@@ -278,13 +276,15 @@ TEST_F(TwoInstancesTest, AnImportWhoseReloadFailedIsNotUndoneByTheNextSave) {
     faults().reset();
     const Rows imported = plus(kStored, entries({"x"}));
     ASSERT_EQ(passwordEntries(), imported);
+    // What the file held when the list last read it stays in sight.
     ASSERT_EQ(a.shown(), kStored);
 
+    // Loaded again before the change: the import stays.
     a.typeEntry(entry("new"));
-    a.add(true);
+    a.add();
     expectScriptDone();
-    EXPECT_EQ(passwordEntries(), imported);
-    EXPECT_EQ(a.shown(), imported);
+    EXPECT_EQ(passwordEntries(), plus(imported, entries({"new"})));
+    EXPECT_EQ(a.shown(), plus(imported, entries({"new"})));
 }
 
 }  // namespace
