@@ -67,6 +67,8 @@ void Runner::perform(const Step& s) {
         case Act::SecondProgram: return secondProgram(s);
         case Act::Away: return w_.ui().lockSession();
         case Act::Version: return switchVersion();
+        case Act::OldestFolder: return oldestFolder(s);
+        case Act::KeepCopy: return keepCopy();
     }
 }
 
@@ -225,6 +227,11 @@ void Runner::signInOrRegister(const Step& s) {
 }
 
 void Runner::registerAccount(const Step& s) {
+    registering_ = true;
+    // A dataex.edb of the first versions belongs to no key: the new account
+    // takes it as it is.
+    const auto dataEx = w_.disk().get(w_.path(storage::kDataExFile));
+    const bool plainDataEx = plainAllowed_ && dataEx && !sealedFile(*dataEx);
     const signin::LoginWindow l = w_.login();
     const std::string name = fresh("user");
     const std::string password = fresh("pw");
@@ -257,9 +264,9 @@ void Runner::registerAccount(const Step& s) {
     if (model_.mayBeRegistered()) putAccountAside();
     model_.aside.clear();  // the files went aside with the registration
     model_.accounts = {Account{true, name, password}};
-    model_.libraries[kPassword].set({Rows{}}, w_.now());
-    const std::vector<Rows> empty[2] = {{Rows{}}, {Rows{}}};
-    settleLibraries(empty, "registration");
+    if (!plainDataEx) model_.libraries[kPassword].set({Rows{}}, w_.now());
+    const std::vector<Rows> expected[2] = {{Rows{}}, model_.libraries[kPassword].now};
+    settleLibraries(expected, "registration");
 }
 
 void Runner::signIn(const Step& s) {

@@ -83,6 +83,9 @@ void Runner::expectLibrary(int lib, const Rows& before, const Rows& expected, bo
     const bool wasStale = stale_[lib];
     if (!stored) {
         if (!toldFailure() && !stale_[lib]) problem("the " + name + " library's file does not open with MainWindow's key");
+        // A file that cannot be read took no change: the list shows none.
+        if (w_.mainOpen() && toldFailure() && !shown.empty() && shown != listBefore_[lib])
+            problem("the " + name + " list shows " + show(shown) + ", a change its unreadable file never took");
         return;
     }
     // Locked during the step, the sign-out's LoginWindow may have brought
@@ -121,6 +124,11 @@ void Runner::checkRunning() {
     Inspection look(w_);
     for (int lib : {kCustom, kPassword}) {
         const std::string path = w_.path(lib == kCustom ? storage::kDataFile : storage::kDataExFile);
+        const auto c = w_.main();
+        const auto& d = lib == kCustom ? libraries::customLibrary() : libraries::passwordLibrary();
+        if ((c.*d.countLabel).text() != std::to_string((c.*d.list).rowCount()))
+            problem(std::string("the ") + libraryName(lib) + " count says " + (c.*d.countLabel).text() + " of " +
+                    std::to_string((c.*d.list).rowCount()) + " rows");
         auto keyless = storage::RecordStore::open(path, storage::accessPassword());
         if (keyless && keyless->entriesSealed() && !state.dataKey.present())
             problem(std::string("MainWindow holds no key while ") + libraryName(lib) + " library's entries are sealed");
@@ -148,16 +156,35 @@ void Runner::checkLocked(bool lockOnly) {
 
 void Runner::checkNoPlainText() {
     Inspection look(w_);
+    // Files of the first versions show their entries until a sign-in seals
+    // both; from then on none does, in a backup neither.
+    if (plainAllowed_) {
+        bool bothSealed = true;
+        for (const char* file : {storage::kDataFile, storage::kDataExFile}) {
+            auto store = storage::RecordStore::open(w_.path(file), storage::accessPassword());
+            bothSealed = bothSealed && store && store->entriesSealed();
+        }
+        plainAllowed_ = !bothSealed;
+    }
     for (const std::string& path : allFiles(w_)) {
+        // Copies the user keeps elsewhere are theirs.
+        if (!path.starts_with(w_.path(""))) continue;
         auto store = storage::RecordStore::open(path, storage::accessPassword());
         if (!store) continue;
+        // A backup whose sealing a crash cut short goes at the next start.
+        const std::string name = path.substr(path.rfind('\\') + 1);
+        const std::string file = name.substr(0, name.find(".edb") + 4);
+        const bool pending = path.starts_with(w_.path("backup") + "\\" + file + ".") &&
+                             w_.disk().get(w_.path("backup") + "\\" + file + ".pending").has_value();
+        const bool firstVersions = (plainAllowed_ || pending) && !store->entriesSealed();
         store->first();
         for (int r = 0; r < store->recordCount(); ++r, store->skip())
             for (int f = 0; f < static_cast<int>(store->fields().size()); ++f) {
                 const std::string text(store->readView(f));
-                if (entryTexts_.count(text))
+                if (entryTexts_.count(text) || (!firstVersions && oldestTexts_.count(text)))
                     problem(testing::u8(path) + " shows the entry text " + testing::u8(text) +
                             " to the access password alone");
+                if (firstVersions) continue;
                 for (const std::string& p : passwordsEver_)
                     if (!text.empty() && text.find(p) != std::string::npos && !storage::isLoginVerifier(text))
                         problem(testing::u8(path) + " shows the login password " + p);
@@ -169,6 +196,8 @@ void Runner::checkChangedPasswords() {
     if (model_.changedAway.empty()) return;
     Inspection look(w_);
     for (const std::string& path : allFiles(w_)) {
+        // Copies the user keeps elsewhere are theirs.
+        if (!path.starts_with(w_.path(""))) continue;
         auto store = storage::RecordStore::open(path, storage::accessPassword());
         if (!store || store->recordCount() == 0 || !storage::hasAccountFields(*store)) continue;
         if (store->fields().size() != static_cast<std::size_t>(storage::kDataFieldCount)) continue;
@@ -270,6 +299,8 @@ void Runner::verify() {
     }
     for (const World::Shown& m : w_.shown()) {
         if (m.title == GB("恢复数据") || m.text == GB("自动登录在这台电脑上不可用，请输入密码登录。")) continue;
+        // An older data.edb put back by hand: the password of the files beside it is asked for.
+        if (m.text.starts_with(GB("这个 data.edb 是旧版的")) && model_.accounts.size() + model_.retired.size() > 1) continue;
         // Several passwords may be the current one: the first tried may be wrong.
         if (m.text == GB("账号或密码错误") && model_.accounts.size() + model_.retired.size() > 1) continue;
         // A damaged dataex.edb that never held an entry may start afresh, and

@@ -12,6 +12,7 @@
 #include "storage/program_backups.h"
 #include "storage/store_files.h"
 #include "storage/store_tuning.h"
+#include "support/store_contents.h"
 
 namespace vorda::sim {
 
@@ -23,15 +24,19 @@ const char* storeFile(int lib) { return lib == kCustom ? storage::kDataFile : st
 
 // The file's bytes are gone: what no backup holds as well is gone with
 // them, for an account put aside later too.
-void Runner::loseNewest(int lib, const std::string& path) {
+bool Runner::loseNewest(int lib, const std::string& path) {
     std::vector<Rows> inBackups;
+    bool anyBackup = false;
     {
         Inspection look(w_);
-        for (const storage::Backup& b : storage::backupsOf(path))
+        for (const storage::Backup& b : storage::backupsOf(path)) {
+            anyBackup = anyBackup || storage::RecordStore::wouldOpen(b.path, storage::accessPassword());
             if (auto rows = entriesIn(b.path, lib, key_)) inBackups.push_back(*rows);
+        }
     }
     for (const Rows& r : model_.libraries[lib].now)
         if (!contains(inBackups, r) && !contains(model_.onlyInDamaged[lib], r)) model_.onlyInDamaged[lib].push_back(r);
+    return anyBackup;
 }
 
 void Runner::damage(const Step& s) {
@@ -44,7 +49,12 @@ void Runner::damage(const Step& s) {
     // An earlier account whose newest state was in this file keeps only what
     // its backups held, which the model does not pin down.
     for (EarlierAccount& e : model_.earlier) e.libraries[lib].clear();
-    loseNewest(lib, path);
+    // Files of the first versions have no backup until a sign-in: what one
+    // held is gone with it.
+    if (!loseNewest(lib, path) && plainAllowed_) {
+        model_.libraries[lib].set({Rows{}}, w_.now());
+        if (lib == kCustom) model_.accounts = {Account{}};
+    }
     switch (s.b % 3) {
         case 0: {
             std::string flipped = *bytes;
@@ -66,6 +76,8 @@ void Runner::damage(const Step& s) {
 void Runner::copyBackByHand(const Step& s) {
     const int lib = static_cast<int>(s.a % 2);
     const std::string path = w_.path(storeFile(lib));
+    // Now and then the user's own copy of data.edb, however old.
+    if (lib == kCustom && kept_ && s.c % 3 == 0 && !w_.running()) return putBackKeptCopy();
     // The user picks a backup of their account, not one from before it.
     std::vector<storage::Backup> backups;
     {
@@ -122,6 +134,60 @@ void Runner::switchVersion() {
     storage::setLayoutForCommits(w_.earlierVersion ? 1 : 0);
     storage::setLoginDerivation(w_.earlierVersion ? storage::LoginDerivation::Pbkdf2Sha256
                                                   : storage::LoginDerivation::Argon2id);
+}
+
+void Runner::putBackKeptCopy() {
+    const std::string path = w_.path(storage::kDataFile);
+    const auto bytes = w_.disk().get("C:\\keep\\data.edb");
+    if (!bytes) return;
+    for (EarlierAccount& e : model_.earlier) e.libraries[kCustom].clear();
+    loseNewest(kCustom, path);
+    w_.disk().put(path, *bytes);
+    // The account of the copy is the one to sign in with again; its
+    // password, changed away since, opens it as it did.
+    for (const Account& a : kept_->model.accounts) {
+        if (std::find(model_.accounts.begin(), model_.accounts.end(), a) == model_.accounts.end())
+            model_.accounts.push_back(a);
+        std::erase(model_.changedAway, a.password);
+    }
+    model_.libraries[kCustom].set(kept_->model.libraries[kCustom].now, w_.now());
+    if (!sealedFile(*bytes)) plainAllowed_ = true;
+}
+
+void Runner::oldestFolder(const Step& s) {
+    const std::string name = fresh("user"), password = fresh("pw");
+    passwordsEver_.insert(password);
+    Rows custom, passwords;
+    for (std::uint32_t i = 0; i <= s.a % 3; ++i) {
+        const std::string c = fresh("O"), p = fresh("O");
+        custom.push_back({c, c + ".1", c + ".2", c + ".3", c + ".4", c + ".5"});
+        passwords.push_back({p, p + ".1", p + ".2", p + ".3", p + ".4"});
+    }
+    for (const Rows* rows : {&custom, &passwords})
+        for (const Row& r : *rows) oldestTexts_.insert(r.begin(), r.end());
+    Rows data = {{name, password, "", "", "", "", ""}}, dataEx = {{GB("密码库2"), "1", "", "", "", ""}};
+    for (Row r : custom) data.push_back((r.push_back(""), r));
+    for (Row r : passwords) dataEx.push_back((r.push_back(""), r));
+    {
+        ByHand hand(w_);
+        if (!testing::writeStore(w_.path(storage::kDataFile), storage::dataSchema(), data, storage::accessPassword()) ||
+            !testing::writeStore(w_.path(storage::kDataExFile), storage::dataExSchema(), dataEx, storage::accessPassword()))
+            return problem("the first versions' files could not be written");
+    }
+    // Written long ago: durable.
+    for (const std::string& p : w_.disk().paths())
+        if (const auto bytes = w_.disk().get(p)) w_.disk().put(p, *bytes);
+    plainAllowed_ = true;
+    model_.accounts = {Account{true, name, password}};
+    model_.libraries[kCustom].set({custom}, w_.now());
+    model_.libraries[kPassword].set({passwords}, w_.now());
+}
+
+void Runner::keepCopy() {
+    const auto bytes = w_.disk().get(w_.path(storage::kDataFile));
+    if (!bytes) return;
+    w_.disk().put("C:\\keep\\data.edb", *bytes);
+    kept_ = KeptCopy{model_, w_.now()};
 }
 
 void Runner::secondProgram(const Step& s) {

@@ -25,4 +25,19 @@ private:
     storage::UsingKeptContentSpace using_{space_};
 };
 
+// Writes to the disk as the user or another program would, outside the
+// program's steps; what it writes stays.
+class ByHand {
+public:
+    explicit ByHand(World& w) : w_(w) { platform::setFileSystem(&w.disk()); }
+    ~ByHand() { platform::setFileSystem(&w_.journal()); }
+    ByHand(const ByHand&) = delete;
+    ByHand& operator=(const ByHand&) = delete;
+
+private:
+    World& w_;
+    storage::KeptContentSpace space_;
+    storage::UsingKeptContentSpace using_{space_};
+};
+
 }  // namespace vorda::sim

@@ -42,7 +42,9 @@ bool saysNothingChanged(const std::string& text) {
 std::map<std::string, std::string> programFiles(const std::map<std::string, std::string>& all, const std::string& folder) {
     std::map<std::string, std::string> out;
     for (const auto& [path, bytes] : all)
-        if (path.starts_with(folder) && !path.ends_with(".lock") && !path.ends_with(".tmp")) out.emplace(path, bytes);
+        if (path.starts_with(folder) && !path.ends_with(".lock") && !path.ends_with(".tmp") &&
+            !path.ends_with(".pending"))
+            out.emplace(path, bytes);
     return out;
 }
 
@@ -63,13 +65,14 @@ std::map<std::string, std::string> bytesOf(const Files& files) {
     return out;
 }
 
-// Whether a store file of these bytes keeps its entries sealed under a data key.
-bool sealedFile(World& w, const std::string& bytes) {
+// The data key a store file of these bytes is sealed under, by its name;
+// empty when it is not sealed or does not open.
+std::string sealingKeyOf(World& w, const std::string& bytes) {
     Inspection look(w);
     const std::string path = "C:\\look\\store.edb";
     w.disk().put(path, bytes);
     auto store = storage::RecordStore::open(path, storage::accessPassword());
-    return store && store->entriesSealed();
+    return store && store->entriesSealed() ? "sealed:" + store->keySlot(storage::KeySlot::KeyId) : std::string();
 }
 
 bool isLibraryAct(Act a) {
@@ -107,6 +110,22 @@ std::set<std::string> putAsideFolders(const std::vector<std::string>& paths, con
 
 }  // namespace
 
+bool Runner::sealedFile(const std::string& bytes) { return !sealingKeyOf(w_, bytes).empty(); }
+
+void Runner::checkDataExKept(const Step& s, const Snapshot& before) {
+    if (s.act != Act::SignIn || registering_) return;
+    const std::string path = w_.path(storage::kDataExFile);
+    const auto was = before.files.find(path);
+    const auto now = w_.disk().get(path);
+    if (was == before.files.end() || !now || was->second.bytes == *now) return;
+    // A restore taken in the step brings back what it brings back.
+    for (const Restore& r : restoresShown(w_.shown()))
+        if (r.lib == kPassword) return;
+    const std::string key = sealingKeyOf(w_, was->second.bytes);
+    if (!key.empty() && sealingKeyOf(w_, *now) != key)
+        problem("a sign-in replaced dataex.edb, sealed under another key, with a file of a new key");
+}
+
 void Runner::checkMessagesTrue(const Snapshot& before) {
     const std::string folder = w_.path("");
     const std::vector<World::Shown>& shown = w_.shown();
@@ -129,8 +148,18 @@ void Runner::checkMessagesTrue(const Snapshot& before) {
         return saysNothingChanged(m.text) || (m.question && m.title != GB("恢复数据"));
     });
     if (said != shown.end() && onlyThat) {
-        const auto was = programFiles(bytesOf(before.files), folder);
-        const auto now = programFiles(bytesOf(w_.disk().snapshot()->files), folder);
+        auto was = programFiles(bytesOf(before.files), folder);
+        auto now = programFiles(bytesOf(w_.disk().snapshot()->files), folder);
+        // A message about one store file speaks for it and its backups.
+        for (const char* file : {storage::kDataFile, storage::kDataExFile}) {
+            if (said->text.find(std::string(" ") + file) == std::string::npos) continue;
+            auto other = [&](const auto& f) {
+                const std::string name = f.first.substr(f.first.rfind('\\') + 1);
+                return name != file && !name.starts_with(std::string(file) + ".");
+            };
+            std::erase_if(was, other);
+            std::erase_if(now, other);
+        }
         std::string which;
         for (const auto& [path, bytes] : now)
             if (was.count(path) ? was.at(path) != bytes : !madeEmpty(w_, bytes)) which += " " + testing::u8(path);
@@ -140,15 +169,39 @@ void Runner::checkMessagesTrue(const Snapshot& before) {
             problem("after \"" + testing::u8(said->text) + "\" the files changed:" + which);
         }
     }
-    // A restore taken keeps the file it replaced aside, never deleted.
+    // A restore taken put an open file in place, and kept the file it
+    // replaced aside, never deleted.
     for (const Restore& r : restoresShown(shown)) {
         const std::string path = w_.path(r.lib == kCustom ? storage::kDataFile : storage::kDataExFile);
+        {
+            Inspection look(w_);
+            if (!storage::RecordStore::wouldOpen(path, storage::accessPassword()))
+                problem("after a restore of " + testing::u8(path) + " it does not open");
+        }
         const auto it = before.files.find(path);
         if (it == before.files.end()) continue;
         bool kept = false;
         for (const auto& [p, bytes] : bytesOf(w_.disk().snapshot()->files))
             kept = kept || (p.ends_with(".damaged") && bytes == it->second.bytes);
         if (!kept) problem("a restore of " + testing::u8(path) + " did not keep the file it replaced aside");
+    }
+}
+
+void Runner::checkDeclinedRestores(const Snapshot& before) {
+    // No to the question about a damaged file leaves that file as it was,
+    // unless a later question in the step was answered yes.
+    for (const char* file : {storage::kDataFile, storage::kDataExFile}) {
+        bool declined = false, taken = false;
+        for (const World::Shown& m : w_.shown()) {
+            if (m.title != GB("恢复数据") || m.text.find(std::string(" ") + file + " ") == std::string::npos) continue;
+            if (m.answeredYes) taken = true;
+            else if (m.text.find(GB("无法打开，可能已损坏。")) != std::string::npos) declined = true;
+        }
+        const std::string path = w_.path(file);
+        const auto was = before.files.find(path);
+        if (!declined || taken || was == before.files.end()) continue;
+        if (w_.disk().get(path) != was->second.bytes)
+            problem(std::string("a declined restore of ") + file + " changed it");
     }
 }
 
@@ -164,7 +217,7 @@ void Runner::checkBackupsKept(const Step& s, const Snapshot& before) {
         if (was == before.files.end() || is == now->files.end() || was->second.bytes == is->second.bytes) continue;
         // Sealing a file of the older layout removes its backups, which show
         // the entries to the access password alone.
-        if (!sealedFile(w_, was->second.bytes)) continue;
+        if (!sealedFile(was->second.bytes)) continue;
         const std::string folder = storage::backupFolder(path) + "\\" + file + ".";
         auto holds = [&](const std::map<std::string, std::string>& files) {
             return std::any_of(files.begin(), files.end(), [&](const auto& f) {
@@ -175,6 +228,15 @@ void Runner::checkBackupsKept(const Step& s, const Snapshot& before) {
             problem(std::string("a save of ") + file + " kept no backup of the file it replaced");
         else if (!holds(afterPowerCut))
             problem(std::string("a power cut after a save of ") + file + " takes its backup back");
+        // The newest backups stay: the one just kept and four before it.
+        std::vector<std::string> older;
+        for (const auto& [p, f] : before.files)
+            if (p.starts_with(folder) && p.ends_with(".bak")) older.push_back(p);
+        std::sort(older.rbegin(), older.rend());
+        for (std::size_t i = 0; i < older.size() && i + 1 < static_cast<std::size_t>(storage::kKeptVersions); ++i)
+            if (!now->files.count(older[i]))
+                problem(std::string("a save of ") + file + " pruned " + testing::u8(older[i]) + ", one of the " +
+                        std::to_string(storage::kKeptVersions) + " newest backups");
     }
 }
 

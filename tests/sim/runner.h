@@ -59,7 +59,29 @@ private:
     void damage(const Step& s);
     void copyBackByHand(const Step& s);
     void switchVersion();
-    void loseNewest(int lib, const std::string& path);
+    void oldestFolder(const Step& s);
+    void keepCopy();
+    void putBackKeptCopy();
+    // Whether a store file of these bytes keeps its entries sealed.
+    bool sealedFile(const std::string& bytes);
+    // The user's own copy of data.edb (C:\\keep\\data.edb), as the model
+    // had it when it was made.
+    struct KeptCopy {
+        Model model;
+        std::int64_t time = 0;
+    };
+    std::optional<KeptCopy> kept_;
+    // Entry texts of the first versions' files: shown to the access
+    // password alone until a sign-in seals them, never after.
+    std::set<std::string> oldestTexts_;
+    // The folder may hold files of the first versions, not yet sealed.
+    bool plainAllowed_ = false;
+    // The step registered a new account (which puts everything of another key aside).
+    bool registering_ = false;
+    // The lists as they were before the step, MainWindow open.
+    Rows listBefore_[2];
+    // False when no backup of the file opens at all.
+    bool loseNewest(int lib, const std::string& path);
     void secondProgram(const Step& s);
     // After the user left: MainWindow signed out unless automatic sign-in
     // is on (then it stays, when the lock was all that happened).
@@ -75,6 +97,10 @@ private:
     // Every save of a library the user was not told failed kept the file it
     // replaced in backup\, and a power cut right after keeps that backup.
     void checkBackupsKept(const Step& s, const testing::MemoryFileSystem::Snapshot& before);
+    // No to a restore leaves the damaged file as it was.
+    void checkDeclinedRestores(const testing::MemoryFileSystem::Snapshot& before);
+    // A sign-in never moves a sealed dataex.edb aside for a new key.
+    void checkDataExKept(const Step& s, const testing::MemoryFileSystem::Snapshot& before);
     // The folder a message says the earlier account's files went to, and
     // whether the disk has such a folder with files in it.
     static std::optional<std::string> putAsideFolderNamed(const std::string& text);

@@ -35,6 +35,8 @@ const char* actName(Act a) {
         case Act::SecondProgram: return "second-program";
         case Act::Away: return "away";
         case Act::Version: return "version";
+        case Act::OldestFolder: return "oldest-folder";
+        case Act::KeepCopy: return "keep-copy";
     }
     return "?";
 }
@@ -52,7 +54,8 @@ std::vector<Choice> choices(const Runner& r) {
         return {{Act::Start, 60}, {Act::Damage, 8}, {Act::HandCopy, 6}, {Act::OtherComputer, 3},
                 {Act::ReadOnly, 4}, {Act::NoHardLinks, 3}, {Act::Days, 6},
                 // A quarter of the folders start with the version before.
-                {Act::Version, r.earlierVersion() ? 4 : r.emptyFolder() ? 30 : 0}};
+                {Act::Version, r.earlierVersion() ? 4 : r.emptyFolder() ? 30 : 0},
+                {Act::OldestFolder, r.emptyFolder() && !r.earlierVersion() ? 12 : 0}, {Act::KeepCopy, 3}};
     if (r.mainOpen())
         return {{Act::Add, 22},   {Act::Update, 10},        {Act::Delete, 8}, {Act::Drag, 5},  {Act::Search, 3},
                 {Act::Import, 8}, {Act::Export, 3},         {Act::Titles, 3}, {Act::Home, 3},  {Act::ChangePassword, 6},
@@ -121,18 +124,24 @@ void Runner::play(const Step& s) {
                       : s.act == Act::SecondProgram || s.act == Act::Away ? w_.mainOpen()
                       // Damage and a copy by hand may come while MainWindow is open too.
                       : (s.act == Act::Damage || s.act == Act::HandCopy) ? !w_.running() || w_.mainOpen()
-                      : (s.act == Act::OtherComputer || s.act == Act::Version) ? !w_.running()
+                      : (s.act == Act::OtherComputer || s.act == Act::Version || s.act == Act::KeepCopy) ? !w_.running()
+                      : s.act == Act::OldestFolder ? !w_.running() && fresh_ && !w_.earlierVersion
                                                                                                         : true;
     if (!fits) return;
     if (s.act != Act::Version) fresh_ = false;
+    if (s.act == Act::OldestFolder && !w_.disk().paths().empty()) return;
 
     const auto snapshot = w_.disk().snapshot();
     const Model before = model_;
     w_.journal().begin();
     if (s.ioError) w_.journal().failAt(static_cast<int>(s.ioError));
     const ui::ControlId mainBefore = w_.mainOpen() ? w_.main().window.id() : ui::kNoControl;
-    if (mainBefore != ui::kNoControl) key_ = w_.mainState().dataKey;
+    if (mainBefore != ui::kNoControl) {
+        key_ = w_.mainState().dataKey;
+        for (int lib : {kCustom, kPassword}) listBefore_[lib] = listRows(w_, lib);
+    }
     w_.lockAtQuestion = s.lockAtQuestion;
+    registering_ = false;
     perform(s);
     w_.lockAtQuestion = false;
     w_.journal().failAt(0);
@@ -155,6 +164,8 @@ void Runner::play(const Step& s) {
     if (!s.crash) {
         checkMessagesTrue(*snapshot);
         checkBackupsKept(s, *snapshot);
+        checkDataExKept(s, *snapshot);
+        checkDeclinedRestores(*snapshot);
     }
     const int steps = w_.journal().steps();
     if (trace_ && std::getenv("VORDA_SIM_ALL_STEPS"))

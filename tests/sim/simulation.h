@@ -41,6 +41,12 @@ enum class Act : std::uint8_t {
     // The version before today's (sealed entries in layout 1, PBKDF2
     // verifiers) is installed on an empty folder, or today's replaces it.
     Version,
+    // An empty folder gets the files of the first versions: entries under
+    // the access password alone, the login password as typed (a: entries).
+    OldestFolder,
+    // The user copies data.edb out of the folder to keep it (put back later
+    // by a copy by hand).
+    KeepCopy,
 };
 
 struct Step {
