@@ -120,7 +120,7 @@ void Runner::takeRestores() {
     }
     for (const Restore& r : restoresShown(w_.shown())) {
         ++stats_.restores;
-        model_.libraries[r.lib].set(model_.libraries[r.lib].before(r.time), w_.now());
+        model_.libraries[r.lib].set(model_.libraries[r.lib].savedAt(r.time), w_.now());
         if (r.lib == kCustom) bringBackAccountPutAside();
     }
     for (const World::Shown& m : w_.shown())
@@ -420,9 +420,10 @@ void Runner::importFile(const Step& s) {
     showLibrary(lib);
     const auto& d = descriptor(lib);
     const Rows before = settledBefore(lib);
-    const std::uint32_t kind = s.b % 7;
-    // Kinds 4 to 6: a browser's export, one of no known kind, and a damaged one.
-    const std::string path = "C:\\in\\" + fresh("import") + (kind >= 4 ? ".csv" : ".txt");
+    const std::uint32_t kind = s.b % 8;
+    // Kinds 4 to 6: a browser's export, one of no known kind, and a damaged
+    // one; 7: the library's own export, read back.
+    const std::string path = "C:\\in\\" + fresh("import") + (kind >= 4 && kind <= 6 ? ".csv" : ".txt");
     Rows lines;
     std::string bytes;
     if (kind == 0 || kind == 1) {
@@ -451,8 +452,9 @@ void Runner::importFile(const Step& s) {
         bytes = "name,url,username,password,note\r\n";
         for (std::uint32_t i = 0; i <= s.c % 4; ++i) {
             const std::string id = fresh("C");
+            // The note's line break becomes a space: a field holds one line.
             Row row = {i == 1 ? id + ".example" : id, "https://" + id + ".example/login", id + ".u", id + ".p",
-                       id + ".n, \"q\"\r\n2"};
+                       id + ".n, \"q\" 2"};
             bytes += (i == 1 ? std::string() : row[0]) + "," + row[1] + "," + row[2] + "," + row[3] + ",\"" + id +
                      ".n, \"\"q\"\"\r\n2\"\r\n";
             for (const std::string& t : row) entryTexts_.insert(t);
@@ -471,7 +473,22 @@ void Runner::importFile(const Step& s) {
             bytes += pool[(x >> 16) % sizeof pool];
         }
     }
-    w_.disk().put(path, bytes);
+    if (kind == 7) {
+        // Every entry comes back field for field, an empty one too; a field
+        // of a single space reads back empty, as the file marks an empty cell.
+        // The list is exported, which another copy of the program may have left behind its file.
+        const Rows shown = listRows(w_, lib);
+        w_.fileAnswer = path.substr(0, path.size() - 4);
+        w_.ui().click(w_.main().图形按钮2.id());
+        if (w_.disk().get(path))
+            for (Row row : shown) {
+                for (std::string& field : row)
+                    if (field == " ") field.clear();
+                lines.push_back(row);
+            }
+    } else {
+        w_.disk().put(path, bytes);
+    }
     w_.fileAnswer = kind == 3 ? std::nullopt : std::optional<std::string>(path);
     w_.ui().click(w_.main().图形按钮3.id());
     w_.fileAnswer.reset();

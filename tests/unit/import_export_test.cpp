@@ -89,13 +89,6 @@ protected:
 
     std::optional<std::string> file(const std::string& p) { return dir.fs().get(p); }
 
-    // Entries with empty cells as they come back from a library text file.
-    static Rows filledWithSpaces(Rows rows) {
-        for (Row& row : rows)
-            for (std::string& cell : row)
-                if (cell.empty()) cell = " ";
-        return rows;
-    }
     static Rows concat(Rows a, const Rows& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
@@ -124,9 +117,10 @@ TEST_F(ImportExportTest, ExportWritesEveryCellAndRowOfTheListOnScreen) {
          "a\tb\tc\td\te\tf\t \t\r\n" + sevenSpaces + GB("名称") + "\t \tx\t \t \tz\t \t\r\n"},
         {"password entries", kPasswordPage, {}, kPasswordEntries,
          "site\thttp://a\tme\tpw\t \t \t\r\n \t \t \t \t \t \t\r\n"},
-        // No quoting: TAB, CR and LF inside a cell go out as they are.
+        // A file of an earlier version may hold TABs and line breaks in its
+        // fields: the list shows each run as a space, so no cell splits.
         {"cells holding separators", kPasswordPage, {}, {{"x\ty", "1\r\n2", "3\n", "", "\r"}},
-         "x\ty\t1\r\n2\t3\n\t \t\r\t \t\r\n"},
+         "x y\t1 2\t3 \t \t \t \t\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,7 +264,8 @@ TEST_F(ImportExportTest, ExportThenImportAppendsCopiesOfTheEntries) {
 
             exportTo("C:\\out\\lib", trigger);
             importFrom("C:\\out\\lib.txt", trigger);
-            const Rows once = concat(original, filledWithSpaces(original));
+            // The single space the file marks an empty cell with reads back empty.
+            const Rows once = concat(original, original);
             EXPECT_EQ(entriesOn(page), once);
             EXPECT_EQ(rowsOf(listOn(page), columnsOn(page)), once);
             EXPECT_EQ(countLabelOn(page).text(), std::to_string(once.size()));
@@ -278,7 +273,7 @@ TEST_F(ImportExportTest, ExportThenImportAppendsCopiesOfTheEntries) {
 
             // Nothing is compared or merged: a second import appends again.
             importFrom("C:\\out\\lib.txt", trigger);
-            EXPECT_EQ(entriesOn(page), concat(once, filledWithSpaces(original)));
+            EXPECT_EQ(entriesOn(page), concat(once, original));
             EXPECT_EQ(countLabelOn(page).text(), std::to_string(original.size() * 3));
             nextRun();
         }
@@ -305,8 +300,11 @@ TEST_F(ImportExportTest, ImportAppendsOneEntryPerLine) {
          {{"a", "b", "c", "d", "e"}, {"f", "g", "h", "i", "j"}}},
         {"LF and CR LF mixed", kPasswordPage, "a\tb\tc\td\te\r\nf\tg\th\ti\tj\nk\tl\tm\tn\to",
          {{"a", "b", "c", "d", "e"}, {"f", "g", "h", "i", "j"}, {"k", "l", "m", "n", "o"}}},
-        {"a lone CR is text", kPasswordPage, "a\rb\tc\r\r\n", {{"a\rb", "c\r", "", "", ""}},
-         "已导入 1 个项目。1 行的字段不足，缺少的字段留空。"},
+        // A field holds one line: a lone CR becomes a space.
+        {"a lone CR", kPasswordPage, "a\rb\tc\r\r\r\n", {{"a b", "c ", "", "", ""}},
+         "已导入 1 个项目。其中 2 个字段中的制表符或换行已替换为空格。1 行的字段不足，缺少的字段留空。"},
+        {"a single space is an empty cell", kPasswordPage, " \t  \t c\t \t \t \t\r\n",
+         {{"", "  ", " c", "", ""}}},
         {"a TAB inside a cell shifts the rest", kPasswordPage, "x\ty\tb\tc\td\te\t \t\r\n",
          {{"x", "y", "b", "c", "d"}}},
         {"the text ends at a zero byte", kPasswordPage, std::string("a\tb\tc\td\te\r\n\0f\tg\th\ti\tj\r\n", 24),
@@ -486,7 +484,8 @@ TEST_F(ImportExportTest, ExportsOfBrowsersAndPasswordManagersImportByTheirColumn
     const std::string chrome = "name,url,username,password,note\r\n"
                                "微信,https://wx.qq.com/login,bob,\"p,w\"\"1\",\"two\r\nlines\"\n"
                                ",https://mail.example.com/inbox,al,pw2,\r\n";
-    const Rows chromeRows = {{GB("微信"), "https://wx.qq.com/login", "bob", "p,w\"1", "two\r\nlines"},
+    // A field holds one line: the note's line break becomes a space.
+    const Rows chromeRows = {{GB("微信"), "https://wx.qq.com/login", "bob", "p,w\"1", "two lines"},
                              {"mail.example.com", "https://mail.example.com/inbox", "al", "pw2", ""}};
     std::string utf16 = "\xFF\xFE";
     for (const char16_t u : text::utf16FromUtf8("url,username,password,httpRealm,formActionOrigin,guid,timeCreated,"
@@ -503,11 +502,11 @@ TEST_F(ImportExportTest, ExportsOfBrowsersAndPasswordManagersImportByTheirColumn
     };
     const Case cases[] = {
         {"Chrome, UTF-8 without its mark", kPasswordPage, "C:\\in\\chrome.csv", chrome, chromeRows,
-         "已从 Chrome 导出的 CSV 文件导入 2 个项目。"},
+         "已从 Chrome 导出的 CSV 文件导入 2 个项目。其中 1 个字段中的制表符或换行已替换为空格。"},
         {"Chrome into the custom library", kCustomPage, "C:\\in\\chrome.csv", "\xEF\xBB\xBF" + chrome,
-         {{GB("微信"), "https://wx.qq.com/login", "bob", "p,w\"1", "two\r\nlines", ""},
+         {{GB("微信"), "https://wx.qq.com/login", "bob", "p,w\"1", "two lines", ""},
           {"mail.example.com", "https://mail.example.com/inbox", "al", "pw2", "", ""}},
-         "已从 Chrome 导出的 CSV 文件导入 2 个项目。"},
+         "已从 Chrome 导出的 CSV 文件导入 2 个项目。其中 1 个字段中的制表符或换行已替换为空格。"},
         {"Firefox, UTF-16", kPasswordPage, "C:\\in\\logins.csv", utf16,
          {{GB("邮箱.cn"), GB("https://邮箱.cn"), GB("张三"), GB("密码1"), ""}}, "已从 Firefox 导出的 CSV 文件导入 1 个项目。"},
         {"Bitwarden with a card", kPasswordPage, "C:\\in\\bw.csv",

@@ -37,6 +37,7 @@ bool MemoryFileSystem::writeAll(const std::string& path, std::string_view bytes)
     if (it != files_.end() && (it->second.attributes & platform::kAttrReadOnly)) return false;
     File& file = files_[path];
     file.bytes.assign(bytes);
+    file.written = platform::localTime();
     durable_[path] = file;  // written and flushed
     return true;
 }
@@ -149,6 +150,19 @@ std::optional<std::uint32_t> MemoryFileSystem::attributes(const std::string& pat
     return it->second.attributes;
 }
 
+std::optional<platform::LocalTime> MemoryFileSystem::lastWriteTime(const std::string& path) {
+    auto it = files_.find(path);
+    if (it == files_.end()) return std::nullopt;
+    return it->second.written;
+}
+
+bool MemoryFileSystem::setLastWriteTime(const std::string& path, const platform::LocalTime& time) {
+    auto it = files_.find(path);
+    if (readOnly(path) || it == files_.end()) return false;
+    it->second.written = time;
+    return true;
+}
+
 std::unique_ptr<platform::FileLock> MemoryFileSystem::tryLock(const std::string& path) {
     if (readOnly(path)) return std::make_unique<platform::ReadOnlyLock>();
     if (locks_->count(path)) return nullptr;
@@ -172,6 +186,7 @@ bool MemoryFileSystem::readOnly(const std::string& path) const {
 
 void MemoryFileSystem::put(const std::string& path, std::string bytes) {
     files_[path].bytes = std::move(bytes);
+    files_[path].written = platform::localTime();
     durable_[path] = files_[path];
 }
 
