@@ -280,6 +280,73 @@ TEST_F(ImportExportTest, ExportThenImportAppendsCopiesOfTheEntries) {
     }
 }
 
+// A browser's export, then the library's own file into an empty library:
+// every entry comes back field for field.
+TEST_F(ImportExportTest, ABrowsersExportReadsBackFieldForFieldThroughTheLibrarysOwnFile) {
+    auto times = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    struct Entry {
+        const char* what;
+        std::string csv;  // a Chrome record, UTF-8
+        Row entry;        // the entry it makes
+    };
+    const Entry entries[] = {
+        {"a note with a line break", "multi,https://a.example,u1,p1,\"第一行\n第二行, 带逗号\"",
+         {"multi", "https://a.example", "u1", "p1", GB("第一行 第二行, 带逗号")}},
+        {"a password with TABs", "tabs,,u2,pw\twith\t\ttabs,", {"tabs", "", "u2", "pw with tabs", ""}},
+        {"empty fields", "empty,,,,", {"empty", "", "", "", ""}},
+        {"Chinese and characters outside GBK", "中文✓,https://例子.cn,用户🔑,密码😀,ä ö",
+         {GB("中文✓"), GB("https://例子.cn"), GB("用户🔑"), GB("密码😀"), GB("ä ö")}},
+        // Two bytes a Chinese character, four one outside GBK; the note's
+        // line break becomes a space before the field is counted.
+        {"fields of exactly 100 bytes",
+         std::string(100, 'n') + "," + times("中", 50) + "," + times("🔑", 25) + "," + std::string(100, 'p') + ",\"" +
+             std::string(49, 'x') + "\r\n" + std::string(50, 'x') + "\"",
+         {std::string(100, 'n'), text::gbFromUtf8(times("中", 50)), text::gbFromUtf8(times("🔑", 25)),
+          std::string(100, 'p'), std::string(49, 'x') + " " + std::string(50, 'x')}},
+    };
+    std::string csv = "name,url,username,password,note\n";
+    Rows wanted;
+    for (const Entry& e : entries) {
+        csv += e.csv + "\n";
+        wanted.push_back(e.entry);
+    }
+    for (const std::string& field : wanted.back()) ASSERT_EQ(field.size(), 100u);
+    for (int page : {kCustomPage, kPasswordPage}) {
+        SCOPED_TRACE(::testing::Message() << "page " << page);
+        Rows rows = wanted;
+        if (page == kCustomPage)
+            for (Row& row : rows) row.push_back("");
+        writeStores();
+        openMain();
+        showPage(page);
+        dir.fs().put("C:\\in\\browser.csv", csv);
+        importFrom("C:\\in\\browser.csv", Trigger::Button, "",
+                   "已从 Chrome 导出的 CSV 文件导入 5 个项目。其中 3 个字段中的制表符或换行已替换为空格。");
+        EXPECT_EQ(entriesOn(page), rows);
+        exportTo("C:\\out\\lib");
+        // The file splits into exactly its rows and cells.
+        const std::optional<std::string> written = file("C:\\out\\lib.txt");
+        ASSERT_TRUE(written);
+        const auto lines = splitPieces(*written, "\r\n");
+        ASSERT_EQ(lines.size(), rows.size());
+        for (std::string_view line : lines) EXPECT_EQ(splitPieces(line, "\t").size(), rows.front().size() + 1);
+
+        nextRun();
+        writeStores();
+        openMain();
+        showPage(page);
+        // The library's own file, taken whole: nothing to say.
+        importFrom("C:\\out\\lib.txt");
+        EXPECT_EQ(entriesOn(page), rows);
+        EXPECT_EQ(rowsOf(listOn(page), columnsOn(page)), rows);
+        nextRun();
+    }
+}
+
 TEST_F(ImportExportTest, ImportAppendsOneEntryPerLine) {
     struct Case {
         const char* name;
