@@ -122,6 +122,8 @@ bool Win32Backend::pasteOneLine(Node& n) {
         }
     }
     CloseClipboard();
+    // Nothing to paste leaves the selection as it is, as the box's own paste does.
+    if (pasted.empty()) return true;
     const std::wstring line = wide(text::oneLine(narrow(pasted)));
     SendMessageW(n.hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(line.c_str()));
     return true;
