@@ -314,13 +314,14 @@ void Runner::addEntry(const Step& s) {
         // Texts beyond GBK, and one that fills its field, now and then.
         std::string text = k == 0 ? name : name + "." + std::to_string(k);
         if (k == 2 && s.b % 3 == 0) text += GB("密✓");
-        // A paste longer than the field: the box keeps what the field keeps.
+        // A paste of two lines, longer than the field: the box keeps one
+        // line, as much as the field keeps.
         const bool tooLong = k == 1 && s.b % 5 == 1;
-        if (tooLong) text += GB("长") + std::string(120, 'L');
+        if (tooLong) text += GB("长\r\n") + std::string(120, 'L');
         const ui::Edit& box = c.*d.edits[static_cast<std::size_t>(k)];
         w_.ui().typeText(box.id(), text);
         if (tooLong) {
-            const std::string kept = ui::fitText("", text, text.size(), storage::kStoreFieldLength).text;
+            const std::string kept = ui::fitFieldText("", text, text.size(), storage::kStoreFieldLength).text;
             if (box.text() != kept) problem("a box kept " + std::to_string(box.text().size()) + " bytes of a long paste");
             text = kept;
         }
