@@ -6,8 +6,9 @@
 //      file system: the first byte picks the library, the rest is the file.
 //      The list and the store file must then hold exactly the entries the
 //      file gives (its lines, or a browser's export by its columns), and
-//      nothing may be shown but the open dialog and, when a field was cut,
-//      a line filled or an export read, one report after it.
+//      nothing may be shown but the open dialog and, when a field was cut
+//      or put on one line, a line filled or an export read, one report
+//      after it.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "storage/store_files.h"
 #include "storage/store_tuning.h"
 #include "text/gb18030.h"
+#include "text/one_line.h"
 #include "ui/memory/memory_backend.h"
 
 namespace {
@@ -204,9 +206,13 @@ void importWhole(bool custom, std::string_view file) {
     const bool csv = libraries::parseKnownCsv(text.substr(0, eol == std::string::npos ? eol : eol + 1)).has_value();
     std::vector<std::vector<std::string>> expected;
     bool told = csv;
+    // A field holds one line: each run of TABs and line breaks becomes a
+    // space, then the field is cut.
     auto cut = [&told](std::string_view piece) {
-        const std::string_view kept = text::cutToBytes(piece, storage::kStoreFieldLength);
-        if (kept.size() < piece.size()) told = true;
+        std::string line(piece);
+        if (text::makeOneLine(line)) told = true;
+        const std::string_view kept = text::cutToBytes(line, storage::kStoreFieldLength);
+        if (kept.size() < line.size()) told = true;
         return std::string(kept);
     };
     if (csv) {
@@ -222,7 +228,9 @@ void importWhole(bool custom, std::string_view file) {
             std::vector<std::string> row(static_cast<std::size_t>(lib.dataFields));
             const auto pieces = referenceSplit(line, "\t");
             if (pieces.size() < row.size()) told = true;
-            for (std::size_t k = 0; k < row.size() && k < pieces.size(); ++k) row[k] = cut(pieces[k]);
+            // A single space is the export's mark of an empty cell.
+            for (std::size_t k = 0; k < row.size() && k < pieces.size(); ++k)
+                row[k] = pieces[k] == " " ? std::string() : cut(pieces[k]);
             expected.push_back(std::move(row));
         }
     }

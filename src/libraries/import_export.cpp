@@ -11,6 +11,7 @@
 #include "storage/record_store.h"
 #include "storage/store_files.h"
 #include "text/gb18030.h"
+#include "text/one_line.h"
 
 namespace vorda::libraries {
 
@@ -98,7 +99,10 @@ std::string libraryText(const ui::ListView& list, int columns) {
         for (int k = 0; k < columns; ++k) {
             const std::string_view cell = cells.next();
             if (cell.empty()) out += ' ';
-            else out += cell;
+            // A field holds one line; were a break or TAB left in one, it
+            // would split the cell when the file is read back.
+            else if (text::isOneLine(cell)) out += cell;
+            else out += text::oneLine(cell);
             out += '\t';
         }
         out += "\r\n";
@@ -136,6 +140,7 @@ struct Imported {
     int entries = 0;
     int cutFields = 0;    // longer than their field: cut as the store cuts
     int filledLines = 0;  // fewer pieces than the library has fields
+    int joinedFields = 0;  // TABs or line breaks in them, each run now a space
 };
 
 bool endsWithCsv(const std::string& path) {
@@ -152,11 +157,19 @@ bool appendEntry(RecordStore& store, const std::vector<int>& fields, std::span<c
     // A record not added leaves the cursor where it was: on the header
     // record, or an entry imported before.
     if (!store.addBlank()) return false;
+    std::string joined;
     for (std::size_t k = 0; k < fields.size() && k < cells.size(); ++k) {
-        if (cells[k].size() > storage::kStoreFieldLength &&
-            storage::storedText(cells[k], storage::kStoreFieldLength).size() < cells[k].size())
+        std::string_view cell = cells[k];
+        // A field holds one line.
+        if (!text::isOneLine(cell)) {
+            joined = text::oneLine(cell);
+            cell = joined;
+            ++imported.joinedFields;
+        }
+        if (cell.size() > storage::kStoreFieldLength &&
+            storage::storedText(cell, storage::kStoreFieldLength).size() < cell.size())
             ++imported.cutFields;
-        store.write(fields[k], cells[k]);
+        store.write(fields[k], cell);
     }
     ++imported.entries;
     return true;
@@ -169,6 +182,9 @@ bool appendTextLines(RecordStore& store, const std::vector<int>& fields, std::st
         // An empty line holds no entry.
         if (line.empty()) continue;
         splitPieces(line, '\t', pieces);
+        // The export writes a single space for an empty cell.
+        for (std::string_view& piece : pieces)
+            if (piece == " ") piece = {};
         // Missing pieces leave their fields empty.
         if (pieces.size() < fields.size()) ++imported.filledLines;
         if (!appendEntry(store, fields, pieces, imported)) return false;
@@ -199,6 +215,8 @@ std::string importReport(const Imported& imported, const std::optional<CsvFormat
     if (imported.cutFields > 0)
         text += GB("其中 ") + std::to_string(imported.cutFields) + GB(" 个字段超过 ") +
                 std::to_string(storage::kStoreFieldLength) + GB(" 字节，超出部分未保留。");
+    if (imported.joinedFields > 0)
+        text += GB("其中 ") + std::to_string(imported.joinedFields) + GB(" 个字段中的制表符或换行已替换为空格。");
     if (imported.filledLines > 0)
         text += std::to_string(imported.filledLines) + GB(" 行的字段不足，缺少的字段留空。");
     return text;
@@ -266,7 +284,7 @@ void importLibrary(MainWindow& w) {
                 busy.reset();
                 shared::showCannotSaveStore(b, lib->storeFile);
                 told = true;
-            } else if (csv || imported.cutFields > 0 || imported.filledLines > 0) {
+            } else if (csv || imported.cutFields > 0 || imported.filledLines > 0 || imported.joinedFields > 0) {
                 // A file of the program's own, taken whole, needs no word.
                 report = importReport(imported, csv);
             }

@@ -1,6 +1,8 @@
 #pragma once
-// The library text file: tab-separated cells, CR LF after every row. Export
-// writes the program's own text (GB18030); import also reads UTF-8 and UTF-16.
+// The library text file: tab-separated cells, CR LF after every row, a single
+// space for an empty cell. Export writes the program's own text (GB18030);
+// import also reads UTF-8 and UTF-16, and takes a cell of a single space for
+// an empty one. A field holds one line, so the file reads back as written.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +30,9 @@ std::vector<std::string_view> splitLines(std::string_view text);
 // so a GBK file reads as it always has).
 std::string importedText(std::string_view bytes);
 
-// The export text of a list: every cell (" " when empty) followed by TAB, the
-// untitled last column included, CR LF after every row.
+// The export text of a list: every cell (" " when empty, each run of TABs and
+// line breaks as one space) followed by TAB, the untitled last column
+// included, CR LF after every row.
 std::string libraryText(const ui::ListView& list, int columns);
 
 // Writes the library of the current page into a text file the user chooses.

@@ -7,6 +7,7 @@
 #include "storage/record_store.h"
 #include "storage/store_files.h"
 #include "text/gb18030.h"
+#include "text/one_line.h"
 
 namespace vorda::libraries {
 
@@ -57,13 +58,22 @@ private:
     std::uint64_t h_ = 0;
 };
 
-// The entry records of the store, records 2..records.
+// A stored field as the list shows it: one line. Earlier versions kept the
+// line breaks of a browser's export; the next save writes them as shown.
+std::string_view shownText(std::string_view stored, std::string& scratch) {
+    if (text::isOneLine(stored)) return stored;
+    scratch = text::oneLine(stored);
+    return scratch;
+}
+
+// The entry records of the store, records 2..records, as the list shows them.
 std::uint64_t storedEntriesDigest(RecordStore& store, const std::vector<int>& fields, int records) {
     EntriesDigest d;
+    std::string scratch;
     store.first();
     store.skip();
     for (int i = 1; i < records; ++i) {
-        for (int f : fields) d.add(store.readView(f));
+        for (int f : fields) d.add(shownText(store.readView(f), scratch));
         store.skip();
     }
     return d.value();
@@ -244,10 +254,11 @@ bool loadLibrary(MainWindow& w, const LibraryDescriptor& lib, bool reportFailure
     rows.resize(records > 1 ? static_cast<std::size_t>(records - 1) : 0);
     EntriesDigest digest;
     std::vector<std::string_view> texts(fields.size());
+    std::vector<std::string> scratch(fields.size());
     for (ui::Row& row : rows) {
         std::size_t bytes = columns;
         for (std::size_t k = 0; k < fields.size(); ++k) {
-            texts[k] = store.readView(fields[k]);
+            texts[k] = shownText(store.readView(fields[k]), scratch[k]);
             bytes += texts[k].size();
         }
         row.clear();
@@ -407,11 +418,12 @@ std::vector<ui::Row> storedRows(MainWindow& w, const LibraryDescriptor& lib, Rec
     rows.resize(static_cast<std::size_t>(entries - from));
     store.first();
     store.skip(from + 1);
+    std::string scratch;
     for (ui::Row& row : rows) {
         std::size_t bytes = columns;
         for (int f : fields) bytes += store.readView(f).size();
         row.reserve(bytes);
-        for (int f : fields) row.push_back(store.readView(f));
+        for (int f : fields) row.push_back(shownText(store.readView(f), scratch));
         row.resize(columns);
         store.skip();
     }

@@ -50,6 +50,12 @@ public:
     virtual bool finish() = 0;
 };
 
+// The local date and time, as the user's clock shows it.
+struct LocalTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+    auto operator<=>(const LocalTime&) const = default;
+};
+
 // Paths are GB18030 text as the program builds them, with '\' as the separator.
 class FileSystem {
 public:
@@ -96,6 +102,12 @@ public:
     // Makes the names in a directory durable: links made and files removed
     // there survive a power cut once this returns (replace does it by itself).
     virtual void syncDirectory(const std::string&) {}
+    // When the file's bytes were last written, by the local clock; nothing
+    // when it is missing or cannot be looked at. A rename and a second name
+    // keep it; writeAll and createFile set it to the time they write.
+    virtual std::optional<LocalTime> lastWriteTime(const std::string&) { return std::nullopt; }
+    // Sets it: a copy that stands for a file takes the time of the file.
+    virtual bool setLastWriteTime(const std::string&, const LocalTime&) { return false; }
 };
 
 // The file system in use: the real one unless a test installed another.
@@ -108,11 +120,6 @@ FileSystem& realFileSystem();
 // The directory holding the program file, GB18030, without a trailing separator.
 std::string programDirectory();
 
-// The local date and time, as the user's clock shows it.
-struct LocalTime {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
-    auto operator<=>(const LocalTime&) const = default;
-};
 LocalTime localTime();
 LocalTime realLocalTime();
 // Tests script the clock; an empty function restores the real one.

@@ -126,9 +126,9 @@ inline constexpr int kFieldEditTab = 0, kFieldCopyTab = 10, kPageButtonTab = 20;
     X(GroupBox, 分组框2, "设置", 16, 8, 616, 87, "")                                                          \
     X(Label, 透明标签25, "设置", 24, 6, 73, 16, "修改登录密码")                                               \
     X(Label, 透明标签5, "分组框2", 24, 21, 56, 24, "原密码：")                                                \
-    X(Edit, 编辑框17, "分组框2", 89, 20, 184, 24, "", tab(kSettingsTabs))                                     \
+    X(Edit, 编辑框17, "分组框2", 89, 20, 184, 24, "", tab(kSettingsTabs), password)                           \
     X(Label, 透明标签12, "分组框2", 24, 48, 56, 24, "新密码：")                                               \
-    X(Edit, 编辑框16, "分组框2", 88, 52, 185, 24, "", tab(kSettingsTabs + 1))                                 \
+    X(Edit, 编辑框16, "分组框2", 88, 52, 185, 24, "", tab(kSettingsTabs + 1), password)                       \
     X(Button, 超级按钮12, "分组框2", 280, 31, 57, 32, "修改", tab(kSettingsTabs + 10))                        \
     X(GroupBox, 分组框1, "设置", 17, 103, 616, 104, "")                                                       \
     X(Label, 透明标签26, "设置", 24, 101, 73, 16, "自定义库设置")                                             \

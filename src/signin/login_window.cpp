@@ -103,8 +103,9 @@ Recovery offerRecovery(Backend& b, const char* fileName, storage::StoreCondition
     const std::string what = missing                                ? GB(" 不存在。")
                              : condition == StoreCondition::Opens ? GB(" 中没有账户。")
                                                                   : GB(" 无法打开，可能已损坏。");
-    const std::string question = GB("数据文件 ") + fileName + what + GB("是否从 ") + storage::shownTime(backup->time) +
-                                 GB(" 的备份恢复？");
+    // The time its content was saved, not the time it was replaced.
+    const std::string question = GB("数据文件 ") + fileName + what + GB("是否从 ") +
+                                 storage::shownTime(storage::savedTime(*backup)) + GB(" 的备份恢复？");
     if (b.messageBox(question, GB("恢复数据"), ui::MessageKind::Question) != ui::Answer::Ok) return Recovery::Declined;
     if (storage::restoreBackup(fileName, *backup)) return Recovery::Restored;
     showError(b, GB("无法从备份恢复数据文件 ") + fileName + (missing ? GB("。") : GB("，文件保持原样。")));

@@ -48,6 +48,14 @@ bool newestFirst(const Backup& a, const Backup& b) {
 
 }  // namespace
 
+platform::LocalTime savedTime(const Backup& b) {
+    // Asked twice: a scanner may hold the file a moment, and the name's time
+    // (when it was replaced) is later than what it holds.
+    platform::FileSystem& fs = platform::fileSystem();
+    if (auto t = fs.lastWriteTime(b.path)) return *t;
+    return fs.lastWriteTime(b.path).value_or(b.time);
+}
+
 std::string backupStamp(const platform::LocalTime& t) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d%02d%02d-%02d%02d%02d-%03d", t.year, t.month, t.day, t.hour, t.minute,
@@ -154,11 +162,21 @@ std::string keepCopy(const std::string& storePath) {
 
 std::string copyAs(const std::string& storePath, const std::string& path) {
     platform::FileSystem& fs = platform::fileSystem();
+    // A copy tells when its content was saved as a second name does; tried
+    // twice, as a scanner may hold the file for a moment. A copy that would
+    // bear the wrong time is still kept: it may hold the only way back.
+    std::optional<platform::LocalTime> saved = fs.lastWriteTime(storePath);
+    if (!saved) saved = fs.lastWriteTime(storePath);
     std::string bytes;
     if (!fs.readAll(storePath, bytes)) return {};
     // Under a name no listing takes for a backup until it is whole.
     const std::string copy = path + ".tmp";
-    if (fs.writeAll(copy, bytes) && fs.replace(copy, path) == platform::ReplaceResult::Done) return path;
+    if (!fs.writeAll(copy, bytes)) {
+        fs.remove(copy);
+        return {};
+    }
+    if (saved && !fs.setLastWriteTime(copy, *saved)) fs.setLastWriteTime(copy, *saved);
+    if (fs.replace(copy, path) == platform::ReplaceResult::Done) return path;
     fs.remove(copy);
     return {};
 }
@@ -245,6 +263,12 @@ bool alignBackups(const Aftercare& care) {
                     fs.remove(b.path + ".lock");
                     backup = RecordStore::open(b.path, care.password, care.dataKey);
                     same = backup.has_value();
+                }
+                // It still tells when its content was saved; where that
+                // cannot be read now, it is left for next time.
+                if (same && !backup->keepWriteTime() && !backup->keepWriteTime()) {
+                    same = false;
+                    done = false;
                 }
                 if (same) {
                     for (const KeySlot slot : kKeySlots) backup->setKeySlot(slot, slotBytes(care.slots, slot));

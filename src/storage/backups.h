@@ -7,6 +7,7 @@
 // it was: it opens only as its store would.
 //
 //   backup\<file>.<YYYYMMDD>-<HHMMSS>-<mmm>.bak   by the local time it was replaced
+//     (what it holds was saved earlier: its last write time, savedTime)
 //   backup\<file>.<YYYYMMDD>-<HHMMSS>-<mmm>.copy.bak   a copy kept as the file was then
 //   backup\<file>.<YYYYMMDD>-<HHMMSS>-<mmm>.damaged   a file moved aside by a restore
 //
@@ -31,6 +32,10 @@ struct Backup {
     platform::LocalTime time;
 };
 
+// When the content of a backup was saved: its file's last write time, which
+// a second name, a copy and a rewrite that aligns it all keep; the time in
+// its name where that cannot be read.
+platform::LocalTime savedTime(const Backup& b);
 // "YYYYMMDD-HHMMSS-mmm", as backup names bear the time.
 std::string backupStamp(const platform::LocalTime& t);
 // The name of the file at path, without its folder.

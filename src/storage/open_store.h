@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -133,6 +134,8 @@ struct RecordStore::Open {
     bool slotsChanged = false;
     bool keepBackups = false;
     std::vector<std::string> sharedFields;  // of record 1, with the slots, in every backup
+    // The file as committed keeps this last write time (keepWriteTime).
+    std::optional<platform::LocalTime> writtenAt;
 
     // Callers go through the fields in order: the field after the last one
     // found is tried first.

@@ -94,7 +94,9 @@ bool restoreBackup(const std::string& fileName, const Backup& backup) {
     std::string bytes;
     if (!fs.readAll(backup.path, bytes)) return false;
     const std::string temp = path + ".tmp";
-    if (!fs.writeAll(temp, bytes)) {
+    // The file back as it was saved then, so that a backup of it names that time.
+    const std::optional<platform::LocalTime> saved = fs.lastWriteTime(backup.path);
+    if (!fs.writeAll(temp, bytes) || (saved && !fs.setLastWriteTime(temp, *saved))) {
         fs.remove(temp);
         return false;
     }

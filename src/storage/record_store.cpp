@@ -170,8 +170,10 @@ bool RecordStore::close(std::string* version) {
     // A mark left by an earlier commit stays for its own unfinished work.
     const bool ownMark = aftercare && !isPending(store->path);
     if (aftercare) markPending(store->path);
-    if (!commitFile(store->path, Commit{store->content, store->password, store->salt, store->iterations,
-                                    &store->dataKey, store->sealedEntries, &store->slots, store->keepBackups},
+    if (!commitFile(store->path,
+                    Commit{store->content, store->password, store->salt, store->iterations, &store->dataKey,
+                           store->sealedEntries, &store->slots, store->keepBackups,
+                           store->writtenAt ? &*store->writtenAt : nullptr},
                     &store->version, &store->mark)) {
         if (ownMark) clearPending(store->path);
         return false;
@@ -367,6 +369,12 @@ bool RecordStore::purgeDeleted() {
     }
     open_->cursor = 0;
     return true;
+}
+
+bool RecordStore::keepWriteTime() {
+    if (!open_) return false;
+    open_->writtenAt = platform::fileSystem().lastWriteTime(open_->path);
+    return open_->writtenAt.has_value();
 }
 
 void RecordStore::keepBackups(std::vector<std::string> sharedFields) {

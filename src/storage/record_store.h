@@ -115,6 +115,10 @@ public:
     // removes the backups of the older layout. Backups of another key are
     // never touched. Such a commit also keeps a copy of the new file.
     void keepBackups(std::vector<std::string> sharedFields = {});
+    // Commits keep the file's last write time as it is now, so that a backup
+    // rewritten to open as its store does still tells when its content was
+    // saved. False when that time cannot be read; commits then set none.
+    bool keepWriteTime();
     // Finishes what a commit of this file left for its backups when a crash
     // cut it short (backups.h: the pending mark). True when there was some.
     bool finishPendingWork();

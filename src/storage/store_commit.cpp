@@ -238,6 +238,8 @@ bool commitFile(const std::string& path, const Commit& c, std::string* version, 
 
     bool written = file->finish();
     file.reset();
+    // Set on the temp file: the swap keeps it, so no moment shows another.
+    if (written && c.writtenAt) written = fs.setLastWriteTime(temp, *c.writtenAt);
     spareBuffers().giveBytes(std::move(bytes));
     // The old file gets its second name before the swap takes its first; a
     // backup that cannot be kept costs the commit nothing.

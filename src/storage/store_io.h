@@ -20,6 +20,7 @@ struct Commit {
     std::string_view sealedEntries;                      // else these, when not empty
     const std::vector<StoredSlot>* slots = nullptr;  // with sealed entries only
     bool keepBackup = false;  // the replaced file goes to the backup folder
+    const platform::LocalTime* writtenAt = nullptr;  // the new file's last write time, when given
 
     bool sealsEntries() const { return (dataKey && dataKey->present()) || !sealedEntries.empty(); }
 };

@@ -1,8 +1,10 @@
 #include "ui/text_limit.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "text/gb18030.h"
+#include "text/one_line.h"
 
 namespace vorda::ui {
 
@@ -42,6 +44,13 @@ FittedText fitText(std::string_view before, std::string_view after, std::size_t 
     std::string text(after.substr(0, at[k]));
     text.append(after.substr(at[s]));
     return {std::move(text), at[k], true};
+}
+
+FittedText fitFieldText(std::string_view before, std::string_view after, std::size_t caret, std::size_t limit) {
+    if (text::isOneLine(after)) return fitText(before, after, caret, limit);
+    const std::string joined = text::oneLine(after);
+    const std::size_t joinedCaret = std::min(text::oneLine(after.substr(0, caret)).size(), joined.size());
+    return fitText(before, joined, joinedCaret, limit);
 }
 
 }  // namespace vorda::ui

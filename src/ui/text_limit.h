@@ -1,6 +1,6 @@
 #pragma once
 // Edit boxes whose text goes into a store field take no more than the field
-// keeps, counted in the program's text as the store counts it.
+// keeps, counted in the program's text as the store counts it, and one line.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -18,5 +18,10 @@ struct FittedText {
 // within limit bytes. Only what was put in is cut, at a character boundary;
 // the text in front of it and behind the caret stays.
 FittedText fitText(std::string_view before, std::string_view after, std::size_t caret, std::size_t limit);
+
+// The same for a box that feeds a field, whose text is one line: each run of
+// TABs, CRs and LFs in after becomes one space first. cut tells only of
+// bytes left out.
+FittedText fitFieldText(std::string_view before, std::string_view after, std::size_t caret, std::size_t limit);
 
 }  // namespace vorda::ui

@@ -185,9 +185,11 @@ public:
     virtual void setFocus(ControlId c) = 0;
     virtual bool hasFocus(ControlId c) = 0;
 
-    // Edit boxes: what the user types, pastes or drops is cut so that the
-    // text stays within bytes of the program's text (text_limit.h), and
-    // showTip(tipWhenCut) says so. Texts the program sets are its own business.
+    // Edit boxes that feed a field: what the user types, pastes or drops
+    // becomes one line (each run of TABs and line breaks a space) and is cut
+    // so that the text stays within bytes of the program's text
+    // (text_limit.h: fitFieldText), and showTip(tipWhenCut) says when it was
+    // cut. Texts the program sets are its own business.
     virtual void setTextLimit(ControlId edit, std::size_t bytes, const std::string& tipWhenCut) = 0;
 
     // Check boxes.

@@ -340,6 +340,22 @@ TEST_F(LibraryTest, APasteOfAHundredAndTwentyCharactersLeavesAHundred) {
     EXPECT_EQ(cell(*app_, page_.list, 0, 3), pasted.substr(0, 100));
 }
 
+// A single-line box would keep a pasted text only up to its first line
+// break: a box that feeds a field keeps all of it on one line.
+TEST_F(LibraryTest, APasteOfSeveralLinesKeepsThemOnOneLine) {
+    ASSERT_TRUE(putClipboardText(L"第一行\r\n第二行\t\tend\n"));
+    fill(entry(L"lines"));
+    HWND box = page_.edits[4];
+    setText(box, L"");
+    SendMessageW(box, WM_PASTE, 0, 0);
+    const std::wstring wanted = L"第一行 第二行 end ";
+    ASSERT_TRUE(waitFor([&] { return text(box) == wanted; })) << utf8(text(box));
+    click(page_.addOrUpdate);
+    ASSERT_TRUE(expectBox(*app_, L"确认添加新项目吗？", IDOK));
+    ASSERT_TRUE(waitCount(1));
+    EXPECT_EQ(cell(*app_, page_.list, 0, 4), wanted);
+}
+
 // The program takes its copy off the clipboard this long after it.
 constexpr ULONGLONG kForgetMs = 12000;
 

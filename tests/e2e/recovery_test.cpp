@@ -30,20 +30,57 @@ TEST_F(RecoveryTest, ATruncatedDataFileComesBackFromItsBackup) {
     ASSERT_TRUE(signOut);
     click(signOut);
     ASSERT_TRUE(waitLogin(app));
+    main = signIn(app, L"alice", L"secret");
+    ASSERT_TRUE(main);
+    // Once the clock has passed the second data.edb was last saved in, a
+    // third entry: its commit keeps that file as a backup named after this
+    // later time.
+    auto secondOf = [](const FILETIME& t) {
+        return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 10'000'000;
+    };
+    WIN32_FILE_ATTRIBUTE_DATA before;
+    ASSERT_TRUE(GetFileAttributesExW(app.path(L"data.edb").c_str(), GetFileExInfoStandard, &before));
+    ASSERT_TRUE(waitFor([&] {
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        return secondOf(now) > secondOf(before.ftLastWriteTime);
+    }));
+    page = showLibraryPage(main, true);
+    ASSERT_TRUE(page);
+    setText(page->edits[0], L"第三");
+    click(page->addOrUpdate);
+    ASSERT_TRUE(expectBox(app, L"确认添加新项目吗？", IDOK));
+    ASSERT_TRUE(waitFor([&] { return rowCount(page->list) == 3; }));
     app.kill();
 
     const std::string whole = readFile(app.path(L"data.edb"));
     ASSERT_GT(whole.size(), 100u);
     ASSERT_TRUE(writeFile(app.path(L"data.edb"), whole.substr(0, whole.size() / 2)));
 
+    // The question names the time the newest backup's content was saved:
+    // its file's last write time, not the time in its name.
+    std::wstring newest;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(app.path(L"backup\\data.edb.*.bak").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+        if (std::wstring(found.cFileName) > newest) newest = found.cFileName;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExW(app.path(L"backup\\" + newest).c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(secondOf(data.ftLastWriteTime), secondOf(before.ftLastWriteTime)) << utf8(newest) << " is not the file as saved";
+    SYSTEMTIME utc, local;
+    ASSERT_TRUE(FileTimeToSystemTime(&data.ftLastWriteTime, &utc) && SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local));
+    wchar_t saved[32];
+    swprintf(saved, 32, L"%04u-%02u-%02u %02u:%02u:%02u", local.wYear, local.wMonth, local.wDay, local.wHour,
+             local.wMinute, local.wSecond);
+
     app.start();
     auto box = app.waitMessageBox();
     ASSERT_TRUE(box) << "no recovery question";
-    const std::wstring start = L"数据文件 data.edb 无法打开，可能已损坏。是否从 ", end = L" 的备份恢复？";
-    EXPECT_EQ(box->text.substr(0, start.size()), start) << utf8(box->text);
-    EXPECT_TRUE(box->text.size() > start.size() + end.size() &&
-                box->text.substr(box->text.size() - end.size()) == end)
-        << utf8(box->text);
+    EXPECT_EQ(box->text, std::wstring(L"数据文件 data.edb 无法打开，可能已损坏。是否从 ") + saved + L" 的备份恢复？")
+        << utf8(newest);
     answer(*box, IDOK);
 
     // The backup holds the account as the sign-out left it: automatic sign-in off.

@@ -222,7 +222,8 @@ TEST_F(SettingsImportExportTest, ImportAppendsTheLinesOfTheFileToTheShownLibrary
     const std::vector<Entry> customRows = {
         {L"项目甲", L"1", L"2", L"3", L"4", L"5"},
         {L"line", L"two", L"", L"", L"", L""},
-        {L"parts", L"", L"", L"", L" ", L""},
+        // A single space is the export's mark of an empty cell.
+        {L"parts", L"", L"", L"", L"", L""},
     };
     ASSERT_TRUE(writeFile(app_->path(L"密码.txt"), passwordLines));
     ASSERT_TRUE(writeFile(app_->path(L"custom.txt"), customLines));
@@ -276,24 +277,63 @@ TEST_F(SettingsImportExportTest, AChromeExportImportsIntoThePasswordLibraryByIts
     auto dialog = waitFileDialog(*app_, kOpenTitle);
     ASSERT_TRUE(dialog) << "no open dialog";
     ASSERT_TRUE(choose(*dialog, app_->path(L"chrome.csv")));
-    ASSERT_TRUE(expectBox(*app_, L"已从 Chrome 导出的 CSV 文件导入 2 个项目。", IDOK));
-    EXPECT_TRUE(waitRows(false, {{L"邮箱", L"https://mail.example.com/", L"alice", L"p,w\"1", L"two\nlines"},
+    ASSERT_TRUE(expectBox(*app_, L"已从 Chrome 导出的 CSV 文件导入 2 个项目。其中 1 个字段中的制表符或换行已替换为空格。", IDOK));
+    // A field holds one line: the note's line break became a space.
+    EXPECT_TRUE(waitRows(false, {{L"邮箱", L"https://mail.example.com/", L"alice", L"p,w\"1", L"two lines"},
                                  {L"bank.example.cn", L"https://bank.example.cn/login", L"bob", L"pw2", L""}}));
     EXPECT_TRUE(waitCount(false, 2));
 }
 
-TEST_F(SettingsImportExportTest, ExportedFileImportsBackAsCopiesWithSpacesForEmptyCells) {
+TEST_F(SettingsImportExportTest, ExportedFileImportsBackAsCopiesOfTheEntries) {
     for (const Entry& e : kPasswordEntries) ASSERT_NO_FATAL_FAILURE(add(false, e));
     ASSERT_NO_FATAL_FAILURE(exportTo(L"round"));
     ASSERT_NO_FATAL_FAILURE(importFrom(false, L"round.txt", 6));
+    // The single space of an empty cell reads back empty.
     std::vector<Entry> wanted = kPasswordEntries;
-    for (Entry e : kPasswordEntries) {
-        for (std::wstring& cell : e)
-            if (cell.empty()) cell = L" ";
-        wanted.push_back(e);
-    }
+    wanted.insert(wanted.end(), kPasswordEntries.begin(), kPasswordEntries.end());
     EXPECT_TRUE(waitRows(false, wanted));
     EXPECT_TRUE(waitCount(false, 6));
+}
+
+// Moving the entries to another folder through the library's own file: a
+// browser's export with a note over several lines, a password with TABs and
+// empty fields comes out in the other folder as it went in.
+TEST_F(SettingsImportExportTest, ABrowsersExportMovesToAnotherFolderThroughTheLibrarysOwnFile) {
+    const std::string csv = "name,url,username,password,note\r\n"
+                            "\xE9\x82\xAE\xE7\xAE\xB1,https://mail.example.com/,alice,pw1,\"first line\r\nsecond, \"\"quoted\"\"\n\nthird\"\r\n"
+                            "tabs,,bob,\"p\tw\t\t2\",\r\n"
+                            ",https://bank.example.cn/login,,,\r\n";
+    const std::vector<Entry> wanted = {
+        {L"邮箱", L"https://mail.example.com/", L"alice", L"pw1", L"first line second, \"quoted\" third"},
+        {L"tabs", L"", L"bob", L"p w 2", L""},
+        {L"bank.example.cn", L"https://bank.example.cn/login", L"", L"", L""},
+    };
+    ASSERT_TRUE(writeFile(app_->path(L"chrome.csv"), csv));
+    ASSERT_NO_FATAL_FAILURE(show(false));
+    ASSERT_NO_FATAL_FAILURE(press(kImportButton));
+    auto dialog = waitFileDialog(*app_, kOpenTitle);
+    ASSERT_TRUE(dialog) << "no open dialog";
+    ASSERT_TRUE(choose(*dialog, app_->path(L"chrome.csv")));
+    ASSERT_TRUE(expectBox(*app_, L"已从 Chrome 导出的 CSV 文件导入 3 个项目。其中 2 个字段中的制表符或换行已替换为空格。", IDOK));
+    ASSERT_TRUE(waitRows(false, wanted));
+    ASSERT_NO_FATAL_FAILURE(exportTo(L"moved"));
+    const std::wstring moved = app_->path(L"moved.txt");
+
+    // A second copy of the program in a folder of its own, a new account.
+    app_ = &launch(settings().vordaExe);
+    main_ = registerAndOpenMain(*app_, L"bob", L"secret", true);
+    ASSERT_TRUE(main_) << "MainWindow did not open in the other folder";
+    ASSERT_NO_FATAL_FAILURE(findControls());
+    ASSERT_NO_FATAL_FAILURE(show(false));
+    ASSERT_NO_FATAL_FAILURE(press(kImportButton));
+    dialog = waitFileDialog(*app_, kOpenTitle);
+    ASSERT_TRUE(dialog) << "no open dialog in the other folder";
+    ASSERT_TRUE(choose(*dialog, moved));
+    // The library's own file, taken whole: no message.
+    EXPECT_TRUE(waitRows(false, wanted));
+    EXPECT_TRUE(waitCount(false, 3));
+    settle(main_);
+    EXPECT_FALSE(app_->messageBox());
 }
 
 // --- the settings page -----------------------------------------------------
@@ -305,6 +345,9 @@ TEST_F(SettingsImportExportTest, PasswordChangeChecksTheBoxesThenSignsOutToTheNe
     HWND change = control(main_, L"Button", kChangePassword);
     ASSERT_TRUE(settingsButton && oldBox && newBox && change);
     EXPECT_EQ(text(change), L"修改");
+    // The login password is masked here as in LoginWindow.
+    EXPECT_TRUE(GetWindowLongW(oldBox, GWL_STYLE) & ES_PASSWORD);
+    EXPECT_TRUE(GetWindowLongW(newBox, GWL_STYLE) & ES_PASSWORD);
     click(settingsButton);
     ASSERT_TRUE(waitFor([&] { return IsWindowVisible(oldBox) != FALSE; })) << "settings page not shown";
 

@@ -124,7 +124,7 @@ void Runner::takeRestores() {
     }
     for (const Restore& r : restoresShown(w_.shown())) {
         ++stats_.restores;
-        model_.libraries[r.lib].set(model_.libraries[r.lib].before(r.time), w_.now());
+        model_.libraries[r.lib].set(model_.libraries[r.lib].savedAt(r.time), w_.now());
         if (r.lib == kCustom) bringBackAccountPutAside();
     }
     for (const World::Shown& m : w_.shown())
@@ -323,13 +323,14 @@ void Runner::addEntry(const Step& s) {
         // Texts beyond GBK, and one that fills its field, now and then.
         std::string text = k == 0 ? name : name + "." + std::to_string(k);
         if (k == 2 && s.b % 3 == 0) text += GB("密✓");
-        // A paste longer than the field: the box keeps what the field keeps.
+        // A paste of two lines, longer than the field: the box keeps one
+        // line, as much as the field keeps.
         const bool tooLong = k == 1 && s.b % 5 == 1;
-        if (tooLong) text += GB("长") + std::string(120, 'L');
+        if (tooLong) text += GB("长\r\n") + std::string(120, 'L');
         const ui::Edit& box = c.*d.edits[static_cast<std::size_t>(k)];
         w_.ui().typeText(box.id(), text);
         if (tooLong) {
-            const std::string kept = ui::fitText("", text, text.size(), storage::kStoreFieldLength).text;
+            const std::string kept = ui::fitFieldText("", text, text.size(), storage::kStoreFieldLength).text;
             if (box.text() != kept) problem("a box kept " + std::to_string(box.text().size()) + " bytes of a long paste");
             text = kept;
         }
@@ -429,9 +430,10 @@ void Runner::importFile(const Step& s) {
     showLibrary(lib);
     const auto& d = descriptor(lib);
     const Rows before = settledBefore(lib);
-    const std::uint32_t kind = s.b % 7;
-    // Kinds 4 to 6: a browser's export, one of no known kind, and a damaged one.
-    const std::string path = "C:\\in\\" + fresh("import") + (kind >= 4 ? ".csv" : ".txt");
+    const std::uint32_t kind = s.b % 8;
+    // Kinds 4 to 6: a browser's export, one of no known kind, and a damaged
+    // one; 7: the library's own export, read back.
+    const std::string path = "C:\\in\\" + fresh("import") + (kind >= 4 && kind <= 6 ? ".csv" : ".txt");
     Rows lines;
     std::string bytes;
     if (kind == 0 || kind == 1) {
@@ -460,8 +462,9 @@ void Runner::importFile(const Step& s) {
         bytes = "name,url,username,password,note\r\n";
         for (std::uint32_t i = 0; i <= s.c % 4; ++i) {
             const std::string id = fresh("C");
+            // The note's line break becomes a space: a field holds one line.
             Row row = {i == 1 ? id + ".example" : id, "https://" + id + ".example/login", id + ".u", id + ".p",
-                       id + ".n, \"q\"\r\n2"};
+                       id + ".n, \"q\" 2"};
             bytes += (i == 1 ? std::string() : row[0]) + "," + row[1] + "," + row[2] + "," + row[3] + ",\"" + id +
                      ".n, \"\"q\"\"\r\n2\"\r\n";
             for (const std::string& t : row) entryTexts_.insert(t);
@@ -480,7 +483,22 @@ void Runner::importFile(const Step& s) {
             bytes += pool[(x >> 16) % sizeof pool];
         }
     }
-    w_.disk().put(path, bytes);
+    if (kind == 7) {
+        // Every entry comes back field for field, an empty one too; a field
+        // of a single space reads back empty, as the file marks an empty cell.
+        // The list is exported, which another copy of the program may have left behind its file.
+        const Rows shown = listRows(w_, lib);
+        w_.fileAnswer = path.substr(0, path.size() - 4);
+        w_.ui().click(w_.main().图形按钮2.id());
+        if (w_.disk().get(path))
+            for (Row row : shown) {
+                for (std::string& field : row)
+                    if (field == " ") field.clear();
+                lines.push_back(row);
+            }
+    } else {
+        w_.disk().put(path, bytes);
+    }
     w_.fileAnswer = kind == 3 ? std::nullopt : std::optional<std::string>(path);
     w_.ui().click(w_.main().图形按钮3.id());
     w_.fileAnswer.reset();

@@ -92,7 +92,7 @@ void Runner::expectLibrary(int lib, const Rows& before, const Rows& expected, bo
     // the file back from a backup: the state of that time, whatever the action did.
     for (const Restore& r : restoresShown(w_.shown()))
         if (r.lib == lib) {
-            if (!contains(model_.libraries[lib].before(r.time), *stored))
+            if (!contains(model_.libraries[lib].savedAt(r.time), *stored))
                 problem("after a restore, the " + name + " library holds " + show(*stored));
             return;
         }
@@ -262,7 +262,7 @@ void Runner::verify() {
     w_.answerWith(0xFFFFFFFFu);
     w_.program().start();
     std::vector<Rows> expected[2] = {model_.libraries[kCustom].now, model_.libraries[kPassword].now};
-    for (const Restore& r : restoresShown(w_.shown())) expected[r.lib] = model_.libraries[r.lib].before(r.time);
+    for (const Restore& r : restoresShown(w_.shown())) expected[r.lib] = model_.libraries[r.lib].savedAt(r.time);
     if (!w_.mainOpen() && w_.loginOpen()) {
         const std::string caption = w_.login().初始登录.text();
         if (caption == GB("登录")) {

@@ -119,8 +119,8 @@ void Runner::copyBackByHand(const Step& s) {
     for (EarlierAccount& e : model_.earlier) e.libraries[lib].clear();
     loseNewest(lib, path);
     w_.disk().put(path, *bytes);
-    const std::int64_t time = World::secondsOf(storage::shownTime(b.time));
-    model_.libraries[lib].set(model_.libraries[lib].before(time), w_.now());
+    const std::int64_t time = World::secondsOf(storage::shownTime(w_.disk().lastWriteTime(b.path).value_or(b.time)));
+    model_.libraries[lib].set(model_.libraries[lib].savedAt(time), w_.now());
 }
 
 // Another copy of the program, started on the same folder while this one
@@ -196,7 +196,7 @@ void Runner::secondProgram(const Step& s) {
     // Its start may take a restore this one's user declined.
     for (const Restore& r : restoresShown(w_.secondShown)) {
         ++stats_.restores;
-        model_.libraries[r.lib].set(model_.libraries[r.lib].before(r.time), w_.now());
+        model_.libraries[r.lib].set(model_.libraries[r.lib].savedAt(r.time), w_.now());
     }
     for (const World::Shown& m : w_.secondShown)
         if (m.text.starts_with(GB("数据文件 dataex.edb 无法打开，可能已损坏，也没有可用的备份")))

@@ -96,4 +96,16 @@ void JournalFileSystem::syncDirectory(const std::string& directory) {
     disk_.syncDirectory(directory);
 }
 
+std::optional<platform::LocalTime> JournalFileSystem::lastWriteTime(const std::string& path) {
+    if (step("lastWriteTime " + path)) return std::nullopt;
+    return disk_.lastWriteTime(path);
+}
+
+bool JournalFileSystem::setLastWriteTime(const std::string& path, const platform::LocalTime& time) {
+    if (step("setLastWriteTime " + path,
+             [path, time](testing::MemoryFileSystem& d) { d.setLastWriteTime(path, time); }))
+        return false;
+    return disk_.setLastWriteTime(path, time);
+}
+
 }  // namespace vorda::sim

@@ -33,15 +33,18 @@ void LibraryModel::set(std::vector<Rows> states, std::int64_t time) {
     timeline.emplace_back(time, now);
 }
 
-std::vector<Rows> LibraryModel::before(std::int64_t t) const {
-    std::vector<Rows> out{Rows{}};
-    for (const auto& [from, states] : timeline)
-        if (from < t) out = states;
-    // A copy kept beside the backups holds the file as that commit left it.
+std::vector<Rows> LibraryModel::savedAt(std::int64_t t) const {
+    std::vector<Rows> out;
     for (const auto& [from, states] : timeline)
         if (from == t)
             for (const Rows& r : states)
                 if (!contains(out, r)) out.push_back(r);
+    if (!out.empty()) return out;
+    // Saved again then without a change to the entries (a new password, a
+    // file brought up to date): what it held before.
+    out = {Rows{}};
+    for (const auto& [from, states] : timeline)
+        if (from < t) out = states;
     return out;
 }
 

@@ -29,9 +29,9 @@ struct LibraryModel {
     std::vector<Rows> neverWere;
 
     void set(std::vector<Rows> states, std::int64_t time);
-    // The states the file had just before time t (a backup replaced then),
-    // or right after it (a copy kept then).
-    std::vector<Rows> before(std::int64_t t) const;
+    // The states the file was saved with at time t, as a restore question
+    // names it.
+    std::vector<Rows> savedAt(std::int64_t t) const;
 };
 
 struct EarlierAccount {

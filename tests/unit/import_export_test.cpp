@@ -89,13 +89,6 @@ protected:
 
     std::optional<std::string> file(const std::string& p) { return dir.fs().get(p); }
 
-    // Entries with empty cells as they come back from a library text file.
-    static Rows filledWithSpaces(Rows rows) {
-        for (Row& row : rows)
-            for (std::string& cell : row)
-                if (cell.empty()) cell = " ";
-        return rows;
-    }
     static Rows concat(Rows a, const Rows& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
@@ -124,9 +117,10 @@ TEST_F(ImportExportTest, ExportWritesEveryCellAndRowOfTheListOnScreen) {
          "a\tb\tc\td\te\tf\t \t\r\n" + sevenSpaces + GB("名称") + "\t \tx\t \t \tz\t \t\r\n"},
         {"password entries", kPasswordPage, {}, kPasswordEntries,
          "site\thttp://a\tme\tpw\t \t \t\r\n \t \t \t \t \t \t\r\n"},
-        // No quoting: TAB, CR and LF inside a cell go out as they are.
+        // A file of an earlier version may hold TABs and line breaks in its
+        // fields: the list shows each run as a space, so no cell splits.
         {"cells holding separators", kPasswordPage, {}, {{"x\ty", "1\r\n2", "3\n", "", "\r"}},
-         "x\ty\t1\r\n2\t3\n\t \t\r\t \t\r\n"},
+         "x y\t1 2\t3 \t \t \t \t\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,7 +264,8 @@ TEST_F(ImportExportTest, ExportThenImportAppendsCopiesOfTheEntries) {
 
             exportTo("C:\\out\\lib", trigger);
             importFrom("C:\\out\\lib.txt", trigger);
-            const Rows once = concat(original, filledWithSpaces(original));
+            // The single space the file marks an empty cell with reads back empty.
+            const Rows once = concat(original, original);
             EXPECT_EQ(entriesOn(page), once);
             EXPECT_EQ(rowsOf(listOn(page), columnsOn(page)), once);
             EXPECT_EQ(countLabelOn(page).text(), std::to_string(once.size()));
@@ -278,10 +273,77 @@ TEST_F(ImportExportTest, ExportThenImportAppendsCopiesOfTheEntries) {
 
             // Nothing is compared or merged: a second import appends again.
             importFrom("C:\\out\\lib.txt", trigger);
-            EXPECT_EQ(entriesOn(page), concat(once, filledWithSpaces(original)));
+            EXPECT_EQ(entriesOn(page), concat(once, original));
             EXPECT_EQ(countLabelOn(page).text(), std::to_string(original.size() * 3));
             nextRun();
         }
+    }
+}
+
+// A browser's export, then the library's own file into an empty library:
+// every entry comes back field for field.
+TEST_F(ImportExportTest, ABrowsersExportReadsBackFieldForFieldThroughTheLibrarysOwnFile) {
+    auto times = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    struct Entry {
+        const char* what;
+        std::string csv;  // a Chrome record, UTF-8
+        Row entry;        // the entry it makes
+    };
+    const Entry entries[] = {
+        {"a note with a line break", "multi,https://a.example,u1,p1,\"第一行\n第二行, 带逗号\"",
+         {"multi", "https://a.example", "u1", "p1", GB("第一行 第二行, 带逗号")}},
+        {"a password with TABs", "tabs,,u2,pw\twith\t\ttabs,", {"tabs", "", "u2", "pw with tabs", ""}},
+        {"empty fields", "empty,,,,", {"empty", "", "", "", ""}},
+        {"Chinese and characters outside GBK", "中文✓,https://例子.cn,用户🔑,密码😀,ä ö",
+         {GB("中文✓"), GB("https://例子.cn"), GB("用户🔑"), GB("密码😀"), GB("ä ö")}},
+        // Two bytes a Chinese character, four one outside GBK; the note's
+        // line break becomes a space before the field is counted.
+        {"fields of exactly 100 bytes",
+         std::string(100, 'n') + "," + times("中", 50) + "," + times("🔑", 25) + "," + std::string(100, 'p') + ",\"" +
+             std::string(49, 'x') + "\r\n" + std::string(50, 'x') + "\"",
+         {std::string(100, 'n'), text::gbFromUtf8(times("中", 50)), text::gbFromUtf8(times("🔑", 25)),
+          std::string(100, 'p'), std::string(49, 'x') + " " + std::string(50, 'x')}},
+    };
+    std::string csv = "name,url,username,password,note\n";
+    Rows wanted;
+    for (const Entry& e : entries) {
+        csv += e.csv + "\n";
+        wanted.push_back(e.entry);
+    }
+    for (const std::string& field : wanted.back()) ASSERT_EQ(field.size(), 100u);
+    for (int page : {kCustomPage, kPasswordPage}) {
+        SCOPED_TRACE(::testing::Message() << "page " << page);
+        Rows rows = wanted;
+        if (page == kCustomPage)
+            for (Row& row : rows) row.push_back("");
+        writeStores();
+        openMain();
+        showPage(page);
+        dir.fs().put("C:\\in\\browser.csv", csv);
+        importFrom("C:\\in\\browser.csv", Trigger::Button, "",
+                   "已从 Chrome 导出的 CSV 文件导入 5 个项目。其中 3 个字段中的制表符或换行已替换为空格。");
+        EXPECT_EQ(entriesOn(page), rows);
+        exportTo("C:\\out\\lib");
+        // The file splits into exactly its rows and cells.
+        const std::optional<std::string> written = file("C:\\out\\lib.txt");
+        ASSERT_TRUE(written);
+        const auto lines = splitPieces(*written, "\r\n");
+        ASSERT_EQ(lines.size(), rows.size());
+        for (std::string_view line : lines) EXPECT_EQ(splitPieces(line, "\t").size(), rows.front().size() + 1);
+
+        nextRun();
+        writeStores();
+        openMain();
+        showPage(page);
+        // The library's own file, taken whole: nothing to say.
+        importFrom("C:\\out\\lib.txt");
+        EXPECT_EQ(entriesOn(page), rows);
+        EXPECT_EQ(rowsOf(listOn(page), columnsOn(page)), rows);
+        nextRun();
     }
 }
 
@@ -305,8 +367,11 @@ TEST_F(ImportExportTest, ImportAppendsOneEntryPerLine) {
          {{"a", "b", "c", "d", "e"}, {"f", "g", "h", "i", "j"}}},
         {"LF and CR LF mixed", kPasswordPage, "a\tb\tc\td\te\r\nf\tg\th\ti\tj\nk\tl\tm\tn\to",
          {{"a", "b", "c", "d", "e"}, {"f", "g", "h", "i", "j"}, {"k", "l", "m", "n", "o"}}},
-        {"a lone CR is text", kPasswordPage, "a\rb\tc\r\r\n", {{"a\rb", "c\r", "", "", ""}},
-         "已导入 1 个项目。1 行的字段不足，缺少的字段留空。"},
+        // A field holds one line: a lone CR becomes a space.
+        {"a lone CR", kPasswordPage, "a\rb\tc\r\r\r\n", {{"a b", "c ", "", "", ""}},
+         "已导入 1 个项目。其中 2 个字段中的制表符或换行已替换为空格。1 行的字段不足，缺少的字段留空。"},
+        {"a single space is an empty cell", kPasswordPage, " \t  \t c\t \t \t \t\r\n",
+         {{"", "  ", " c", "", ""}}},
         {"a TAB inside a cell shifts the rest", kPasswordPage, "x\ty\tb\tc\td\te\t \t\r\n",
          {{"x", "y", "b", "c", "d"}}},
         {"the text ends at a zero byte", kPasswordPage, std::string("a\tb\tc\td\te\r\n\0f\tg\th\ti\tj\r\n", 24),
@@ -486,7 +551,8 @@ TEST_F(ImportExportTest, ExportsOfBrowsersAndPasswordManagersImportByTheirColumn
     const std::string chrome = "name,url,username,password,note\r\n"
                                "微信,https://wx.qq.com/login,bob,\"p,w\"\"1\",\"two\r\nlines\"\n"
                                ",https://mail.example.com/inbox,al,pw2,\r\n";
-    const Rows chromeRows = {{GB("微信"), "https://wx.qq.com/login", "bob", "p,w\"1", "two\r\nlines"},
+    // A field holds one line: the note's line break becomes a space.
+    const Rows chromeRows = {{GB("微信"), "https://wx.qq.com/login", "bob", "p,w\"1", "two lines"},
                              {"mail.example.com", "https://mail.example.com/inbox", "al", "pw2", ""}};
     std::string utf16 = "\xFF\xFE";
     for (const char16_t u : text::utf16FromUtf8("url,username,password,httpRealm,formActionOrigin,guid,timeCreated,"
@@ -503,11 +569,11 @@ TEST_F(ImportExportTest, ExportsOfBrowsersAndPasswordManagersImportByTheirColumn
     };
     const Case cases[] = {
         {"Chrome, UTF-8 without its mark", kPasswordPage, "C:\\in\\chrome.csv", chrome, chromeRows,
-         "已从 Chrome 导出的 CSV 文件导入 2 个项目。"},
+         "已从 Chrome 导出的 CSV 文件导入 2 个项目。其中 1 个字段中的制表符或换行已替换为空格。"},
         {"Chrome into the custom library", kCustomPage, "C:\\in\\chrome.csv", "\xEF\xBB\xBF" + chrome,
-         {{GB("微信"), "https://wx.qq.com/login", "bob", "p,w\"1", "two\r\nlines", ""},
+         {{GB("微信"), "https://wx.qq.com/login", "bob", "p,w\"1", "two lines", ""},
           {"mail.example.com", "https://mail.example.com/inbox", "al", "pw2", "", ""}},
-         "已从 Chrome 导出的 CSV 文件导入 2 个项目。"},
+         "已从 Chrome 导出的 CSV 文件导入 2 个项目。其中 1 个字段中的制表符或换行已替换为空格。"},
         {"Firefox, UTF-16", kPasswordPage, "C:\\in\\logins.csv", utf16,
          {{GB("邮箱.cn"), GB("https://邮箱.cn"), GB("张三"), GB("密码1"), ""}}, "已从 Firefox 导出的 CSV 文件导入 1 个项目。"},
         {"Bitwarden with a card", kPasswordPage, "C:\\in\\bw.csv",

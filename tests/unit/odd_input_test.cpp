@@ -2,7 +2,8 @@
 // the save and load behind it), the next run, updating, searching, export and
 // the import of what was exported. The store keeps a text up to its first zero
 // byte, cut to 100 bytes without splitting a double-byte character; whatever
-// a text does, both store files stay readable and each list equals its store.
+// a text does, both store files stay readable, each list equals its store, and
+// the import of the export gives every entry back (a box keeps one line).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,60 +49,53 @@ struct OddText {
     std::string stored;   // what the store keeps of it; empty: the add is refused
     bool foundWhole;      // a search for the text selects the entry
     bool foundFirst99;    // a search for its first 99 bytes does
-    bool splitsOnImport;  // the stored text holds TAB or a line end
 };
 
 std::vector<OddText> oddTexts() {
     const std::string x99(99, 'x'), x100(100, 'x');
     const std::string long5000 = letters(5000);
     return {
-        {"0 bytes", "", "", false, false, false},
-        {"1 byte", "x", "x", true, true, false},
-        {"99 bytes", x99, x99, true, true, false},
-        {"100 bytes", x100, x100, true, true, false},
-        {"101 bytes", x100 + "x", x100, false, true, false},
-        {"5000 bytes", long5000, long5000.substr(0, 100), false, true, false},
+        {"0 bytes", "", "", false, false},
+        {"1 byte", "x", "x", true, true},
+        {"99 bytes", x99, x99, true, true},
+        {"100 bytes", x100, x100, true, true},
+        {"101 bytes", x100 + "x", x100, false, true},
+        {"5000 bytes", long5000, long5000.substr(0, 100), false, true},
         // Double-byte characters around the limit. A search for the first 99
         // bytes of 中 x 50 ends in half a character and must not find it.
-        {"double-byte character over byte 100", "x" + times(kZhong, 50), "x" + times(kZhong, 49), false, true,
-         false},
-        {"double-byte characters up to byte 100", times(kZhong, 50), times(kZhong, 50), true, false, false},
-        {"double-byte character at bytes 101 and 102", times(kZhong, 51), times(kZhong, 50), false, false,
-         false},
+        {"double-byte character over byte 100", "x" + times(kZhong, 50), "x" + times(kZhong, 49), false, true},
+        {"double-byte characters up to byte 100", times(kZhong, 50), times(kZhong, 50), true, false},
+        {"double-byte character at bytes 101 and 102", times(kZhong, 51), times(kZhong, 50), false, false},
         {"5000 double-byte bytes after one ASCII", "x" + times(kZhong, 2500), "x" + times(kZhong, 49), false,
-         true, false},
-        {"ASCII then a double-byte character over byte 100", x99 + kZhong, x99, false, true, false},
+         true},
+        {"ASCII then a double-byte character over byte 100", x99 + kZhong, x99, false, true},
         // Four-byte characters around the limit: never cut or found in half.
-        {"four-byte character over byte 100", x99.substr(0, 97) + kKey, x99.substr(0, 97), false, false, false},
-        {"four-byte characters up to byte 100", times(kKey, 25), times(kKey, 25), true, false, false},
-        {"four-byte character at bytes 101 to 104", times(kKey, 26), times(kKey, 25), false, false, false},
+        {"four-byte character over byte 100", x99.substr(0, 97) + kKey, x99.substr(0, 97), false, false},
+        {"four-byte characters up to byte 100", times(kKey, 25), times(kKey, 25), true, false},
+        {"four-byte character at bytes 101 to 104", times(kKey, 26), times(kKey, 25), false, false},
         {"bytes that form four-byte shapes across characters", "\x81\x30" + kKey + "\x81\x30", "\x81\x30" + kKey + "\x81\x30",
-         true, true, false},
+         true, true},
         // Odd-length and invalid GBK: bytes that start or form no character
         // count as one byte each.
-        {"lead byte at the end", kZhong + kWen + "\xD6", kZhong + kWen + "\xD6", true, true, false},
-        {"lead byte as byte 100", x99 + "\xD6", x99 + "\xD6", true, true, false},
-        {"lead byte as byte 101", x100 + "\xD6", x100, false, true, false},
-        {"invalid pairs", "\x81\x20\xFF\x41\x80\x80\xD6\x7F", "\x81\x20\xFF\x41\x80\x80\xD6\x7F", true, true,
-         false},
-        {"lead byte without trail as byte 100", x99 + "\x81\x20yy", x99 + "\x81", false, true, false},
+        {"lead byte at the end", kZhong + kWen + "\xD6", kZhong + kWen + "\xD6", true, true},
+        {"lead byte as byte 100", x99 + "\xD6", x99 + "\xD6", true, true},
+        {"lead byte as byte 101", x100 + "\xD6", x100, false, true},
+        {"invalid pairs", "\x81\x20\xFF\x41\x80\x80\xD6\x7F", "\x81\x20\xFF\x41\x80\x80\xD6\x7F", true, true},
+        {"lead byte without trail as byte 100", x99 + "\x81\x20yy", x99 + "\x81", false, true},
         // A window text ends at its first zero byte, so the boxes already
         // hold only what comes before it.
-        {"zero byte inside", std::string("ab\0cd", 5), "ab", true, true, false},
-        {"zero byte first", std::string("\0abc", 4), "", false, false, false},
-        {"zero byte after byte 100", std::string(110, 'x') + std::string("\0yz", 3), x100, false, true,
-         false},
-        {"zero byte between double-byte characters", kZhong + std::string(1, '\0') + kWen, kZhong, true, true,
-         false},
-        // Separators of the library text file inside a cell.
-        {"TAB inside", "a\tb", "a\tb", true, true, true},
-        {"CR LF inside", "a\r\nb", "a\r\nb", true, true, true},
-        {"only TAB and CR LF", "\t\r\n", "\t\r\n", true, true, true},
-        {"TAB as byte 100", x99 + "\t", x99 + "\t", true, true, true},
-        {"lone LF and CR", "a\nb\rc", "a\nb\rc", true, true, true},
-        {"lone CR", "a\rb", "a\rb", true, true, false},
-        // The cut leaves the CR without its LF.
-        {"CR LF over byte 100", x99 + "\r\n", x99 + "\r", false, true, false},
+        {"zero byte inside", std::string("ab\0cd", 5), "ab", true, true},
+        {"zero byte first", std::string("\0abc", 4), "", false, false},
+        {"zero byte after byte 100", std::string(110, 'x') + std::string("\0yz", 3), x100, false, true},
+        {"zero byte between double-byte characters", kZhong + std::string(1, '\0') + kWen, kZhong, true, true},
+        // A field holds one line: each run of TABs and line breaks in what
+        // is typed or pasted becomes a space, so no cell of an export splits.
+        {"TAB inside", "a\tb", "a b", false, false},
+        {"CR LF inside", "a\r\nb", "a b", false, false},
+        {"only TAB and CR LF", "\t\r\n", " ", false, false},
+        {"TAB as byte 100", x99 + "\t", x99 + " ", false, true},
+        {"lone LF and CR", "a\nb\rc", "a b c", false, false},
+        {"CR LF over byte 100", x99 + "\r\n", x99 + " ", false, true},
     };
 }
 
@@ -117,11 +111,12 @@ Rows concat(Rows a, const Rows& b) {
     return a;
 }
 
-// Entries as they come back from a library text file.
-Rows filledWithSpaces(Rows rows) {
+// Entries as they come back from a library text file, which marks an empty
+// cell with a single space.
+Rows readBack(Rows rows) {
     for (Row& row : rows)
         for (std::string& cell : row)
-            if (cell.empty()) cell = " ";
+            if (cell == " ") cell.clear();
     return rows;
 }
 
@@ -166,7 +161,7 @@ void OddInputTest::runThrough(const LibraryDescriptor& lib, const OddText& c) {
 
     // A box takes what its field keeps.
     const std::string typed = c.text.substr(0, c.text.find('\0'));
-    const std::string boxed = ui::fitText("", typed, typed.size(), storage::kStoreFieldLength).text;
+    const std::string boxed = ui::fitFieldText("", typed, typed.size(), storage::kStoreFieldLength).text;
     for (const ui::Edit* e : edits) ui.typeText(e->id(), c.text);
     EXPECT_EQ(editTexts(lib), Row(static_cast<std::size_t>(n), boxed));
 
@@ -226,32 +221,11 @@ void OddInputTest::runThrough(const LibraryDescriptor& lib, const OddText& c) {
     ui.expectFileDialog(request(true), std::string("C:\\out\\odd"));
     ui.expectMessage(GB("导出成功"), GB("信息："), ui::MessageKind::Ok);
     ui.click(w().图形按钮2.id());
-    if (c.splitsOnImport) {
-        // Lines split where a cell held a line end come in short: one
-        // message says how many were filled.
-        ui.respondWith([](const ui::MemoryBackend::ShownMessage&) { return ui::Answer::Ok; },
-                       [](const ui::FileDialogRequest&) { return std::optional<std::string>("C:\\out\\odd.txt"); });
-        const std::size_t before = ui.messages().size();
-        ui.click(w().图形按钮3.id());
-        ui.respondWith({}, {});
-        ASSERT_LE(ui.messages().size(), before + 1);
-        if (ui.messages().size() == before + 1) {
-            EXPECT_TRUE(ui.messages().back().text.starts_with(GB("已导入 "))) << testing::u8(ui.messages().back().text);
-        }
-    } else {
-        ui.expectFileDialog(request(false), std::string("C:\\out\\odd.txt"));
-        ui.click(w().图形按钮3.id());
-    }
+    ui.expectFileDialog(request(false), std::string("C:\\out\\odd.txt"));
+    ui.click(w().图形按钮3.id());
     expectScriptDone();
     const Rows imported = storedEntries(lib);
-    ASSERT_GE(imported.size(), wanted.size());
-    EXPECT_EQ(Rows(imported.begin(), imported.begin() + static_cast<std::ptrdiff_t>(wanted.size())), wanted)
-        << "the import changed entries it should have left alone";
-    // A TAB or line end in a cell moves the later cells, so only what follows
-    // from the split rule is known: the list still equals the store.
-    if (!c.splitsOnImport) {
-        EXPECT_EQ(imported, concat(wanted, filledWithSpaces(wanted)));
-    }
+    EXPECT_EQ(imported, concat(wanted, readBack(wanted)));
     expectConsistent(lib, imported);
 
     // The list came from the store, so a save is not taken for another

@@ -1,5 +1,6 @@
 // The real file system reads a file straight into the caller's buffer; what
-// the buffer held before must never show through.
+// the buffer held before must never show through. A file's last write time
+// reads back as it was set, through a rename and a second name.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,6 +39,24 @@ TEST(PlatformFilesTest, AReadGivesTheFileWhateverTheBufferHeldBefore) {
     std::string buffer = "left over";
     EXPECT_FALSE(platform::fileSystem().readAll(dir.file("missing.bin"), buffer));
     EXPECT_TRUE(buffer.empty());
+}
+
+// A backup tells when its content was saved by this time: a copy is given
+// the time of its file, and the rename that puts it in place keeps it.
+TEST(PlatformFilesTest, ALastWriteTimeReadsBackAsSetThroughARenameAndALink) {
+    vorda::testing::TempRunDirectory dir;
+    platform::FileSystem& fs = platform::fileSystem();
+    const std::string written = dir.file("written.bin"), renamed = dir.file("renamed.bin"), link = dir.file("link.bin");
+    ASSERT_TRUE(fs.writeAll(written, "bytes"));
+    EXPECT_TRUE(fs.lastWriteTime(written)) << "a write gives the file a time";
+    const platform::LocalTime saved{2026, 3, 14, 15, 9, 26, 535};
+    ASSERT_TRUE(fs.setLastWriteTime(written, saved));
+    EXPECT_EQ(fs.lastWriteTime(written), saved);
+    ASSERT_EQ(fs.replace(written, renamed), platform::ReplaceResult::Done);
+    EXPECT_EQ(fs.lastWriteTime(renamed), saved);
+    if (fs.hardLink(renamed, link)) EXPECT_EQ(fs.lastWriteTime(link), saved);
+    EXPECT_FALSE(fs.lastWriteTime(written));
+    EXPECT_FALSE(fs.setLastWriteTime(written, saved));
 }
 
 }  // namespace

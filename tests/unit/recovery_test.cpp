@@ -25,11 +25,13 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         platform::setLocalTimeSource(scriptedTime);
-        // Both files with their entries, and a backup of each as a commit at
-        // that time would have left it.
+        // Both files with their entries, saved at 08:30:05, and a backup of
+        // each as a commit at 09:15 would have left it: the question names
+        // the time its content was saved, not the time it was replaced.
+        scriptedNow = {2026, 12, 10, 8, 30, 5, 0};
         writeStores(kCustom, kPasswords);
         for (const char* file : {storage::kDataFile, storage::kDataExFile}) {
-            dir.fs().put(path("backup") + "\\" + file + ".20261210-083005-000.bak", *fileBytes(file));
+            dir.fs().put(path("backup") + "\\" + file + ".20261210-091500-000.bak", *fileBytes(file));
             ASSERT_EQ(storage::backupsOf(path(file)).size(), 1u) << file;
         }
         scriptedNow = {2026, 12, 11, 9, 0, 0, 0};
@@ -157,10 +159,10 @@ TEST_F(RecoveryTest, ARestoreThatFailsLeavesTheFileWhereItWasAndSaysSo) {
 // data.edb does not open and no backup of it does: it goes aside, a fresh
 // one takes its place, and a new account can be registered.
 TEST_F(RecoveryTest, ADamagedDataFileWithoutAUsableBackupIsKeptAsideForAFreshStart) {
-    dir.fs().put(path("backup") + "\\data.edb.20261210-083005-000.bak", "not a store");
+    dir.fs().put(path("backup") + "\\data.edb.20261210-091500-000.bak", "not a store");
     // A fresh dataex.edb: one sealed under the old key is another matter.
     dir.fs().remove(path(storage::kDataExFile));
-    dir.fs().remove(path("backup") + "\\dataex.edb.20261210-083005-000.bak");
+    dir.fs().remove(path("backup") + "\\dataex.edb.20261210-091500-000.bak");
     damage(storage::kDataFile);
     const std::string damaged = *fileBytes(storage::kDataFile);
     const std::string aside = "data.edb.20261211-090000-000.damaged";

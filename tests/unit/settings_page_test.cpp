@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/filesystem.h"
+#include "shared/main_window_form.h"
 #include "signin/login_window.h"
 #include "storage/login_verifier.h"
 #include "storage/store_files.h"
@@ -74,6 +75,26 @@ protected:
     }
     ui::ControlId loginId() const { return ui.findWindow(GB("Vorda登陆")); }
 };
+
+// The login password is masked wherever it is typed, and only there (form
+// names are UTF-8).
+TEST(PasswordBoxes, MaskEveryBoxTheLoginPasswordIsTypedInto) {
+    struct Form {
+        const char* window;
+        ui::FormSpec spec;
+        std::vector<std::string> masked;
+    };
+    const Form forms[] = {
+        {"LoginWindow", signin::loginWindowForm(), {"编辑框2"}},
+        {"MainWindow", shared::mainWindowForm(), {"编辑框17", "编辑框16"}},
+    };
+    for (const Form& f : forms) {
+        std::vector<std::string> masked;
+        for (const ui::ControlSpec& c : f.spec.controls)
+            if (c.kind == ui::Kind::Edit && c.password) masked.push_back(c.name);
+        EXPECT_EQ(masked, f.masked) << f.window;
+    }
+}
 
 TEST_F(SettingsTest, PasswordChecksStopAtTheFirstThatApplies) {
     enum Box { Old, New };

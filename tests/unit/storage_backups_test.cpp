@@ -102,6 +102,27 @@ TEST_F(BackupsTest, WithoutHardLinksTheBackupIsACopy) {
     EXPECT_EQ(bytes(backupsOf(path).at(0).path), v0);
 }
 
+// A backup's name bears the time its file was replaced; what it holds was
+// saved before, and its last write time says when, a second name or a copy.
+TEST_F(BackupsTest, EveryBackupTellsWhenItsContentWasSaved) {
+    for (const bool links : {true, false}) {
+        SCOPED_TRACE(links ? "hard links" : "copies");
+        dir.fs().setHardLinks(links);
+        scriptedNow = {2026, 12, 1, 9, 0, 0, 0};
+        ASSERT_TRUE(testing::writeStore(path, testing::textFields({"a"}), {{"v0"}}, accessPassword()));
+        advance(5);
+        ASSERT_TRUE(save("v1"));
+        advance(5);
+        ASSERT_TRUE(save("v2"));
+        const std::vector<Backup> backups = backupsOf(path);
+        ASSERT_GE(backups.size(), 2u);
+        EXPECT_EQ(backups[0].time, (LocalTime{2026, 12, 1, 9, 10, 0, 0}));
+        EXPECT_EQ(savedTime(backups[0]), (LocalTime{2026, 12, 1, 9, 5, 0, 0}));
+        EXPECT_EQ(savedTime(backups[1]), (LocalTime{2026, 12, 1, 9, 0, 0, 0}));
+        for (const Backup& b : backups) dir.fs().remove(b.path);
+    }
+}
+
 TEST_F(BackupsTest, ABackupThatCannotBeKeptCostsTheCommitNothing) {
     dir.fs().setReadOnlyFolder(backupFolder(path));
     EXPECT_TRUE(save("v1"));

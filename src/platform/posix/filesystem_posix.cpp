@@ -203,6 +203,30 @@ public:
         return (st.st_mode & 0200) ? kAttrNormal : kAttrReadOnly;
     }
 
+    std::optional<LocalTime> lastWriteTime(const std::string& path) override {
+        struct stat st{};
+        if (::stat(nativePath(path).c_str(), &st) != 0) return std::nullopt;
+        tm t{};
+        if (!localtime_r(&st.st_mtim.tv_sec, &t)) return std::nullopt;
+        return LocalTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                         static_cast<int>(st.st_mtim.tv_nsec / 1'000'000)};
+    }
+
+    bool setLastWriteTime(const std::string& path, const LocalTime& time) override {
+        tm t{};
+        t.tm_year = time.year - 1900;
+        t.tm_mon = time.month - 1;
+        t.tm_mday = time.day;
+        t.tm_hour = time.hour;
+        t.tm_min = time.minute;
+        t.tm_sec = time.second;
+        t.tm_isdst = -1;
+        const time_t seconds = mktime(&t);
+        if (seconds == static_cast<time_t>(-1)) return false;
+        const timespec times[2] = {{0, UTIME_OMIT}, {seconds, static_cast<long>(time.millisecond) * 1'000'000}};
+        return ::utimensat(AT_FDCWD, nativePath(path).c_str(), times, 0) == 0;
+    }
+
     bool hardLink(const std::string& existing, const std::string& link) override {
         return ::link(nativePath(existing).c_str(), nativePath(link).c_str()) == 0;
     }

@@ -195,6 +195,37 @@ public:
         return static_cast<std::uint32_t>(a);
     }
 
+    std::optional<LocalTime> lastWriteTime(const std::string& path) override {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!GetFileAttributesExW(widePath(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+        SYSTEMTIME utc, t;
+        if (!FileTimeToSystemTime(&data.ftLastWriteTime, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &t))
+            return std::nullopt;
+        return LocalTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+    }
+
+    bool setLastWriteTime(const std::string& path, const LocalTime& time) override {
+        SYSTEMTIME local{};
+        local.wYear = static_cast<WORD>(time.year);
+        local.wMonth = static_cast<WORD>(time.month);
+        local.wDay = static_cast<WORD>(time.day);
+        local.wHour = static_cast<WORD>(time.hour);
+        local.wMinute = static_cast<WORD>(time.minute);
+        local.wSecond = static_cast<WORD>(time.second);
+        local.wMilliseconds = static_cast<WORD>(time.millisecond);
+        SYSTEMTIME utc;
+        FILETIME written;
+        if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc) || !SystemTimeToFileTime(&utc, &written))
+            return false;
+        HANDLE h = CreateFileW(widePath(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        const bool set = SetFileTime(h, nullptr, nullptr, &written) != 0;
+        CloseHandle(h);
+        return set;
+    }
+
     bool hardLink(const std::string& existing, const std::string& link) override {
         return CreateHardLinkW(widePath(link).c_str(), widePath(existing).c_str(), nullptr) != 0;
     }

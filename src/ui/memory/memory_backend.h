@@ -28,6 +28,8 @@
 //   pressKey) or the focus leaves it, kTipShowMs pass, its window goes or
 //   another tip is shown.
 // - A control's text ends at its first zero byte, as a Win32 window text does.
+// - What the user puts into a box with a text limit becomes one line, as a
+//   paste into such a box does in the Win32 backend.
 // - Time stands still until a test advances it (advanceClock). The clipboard
 //   counts its changes as the system's sequence number does; the program's
 //   copy is taken off when its time comes or the program ends (quit() or its

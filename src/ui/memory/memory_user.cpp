@@ -133,7 +133,7 @@ void MemoryBackend::putUserText(ControlId edit, const std::string& text) {
         return;
     }
     // Typed or pasted at the end: the caret stands behind it.
-    FittedText fitted = fitText(n.text, text, text.size(), n.textLimit);
+    FittedText fitted = fitFieldText(n.text, text, text.size(), n.textLimit);
     n.text = std::move(fitted.text);
     if (fitted.cut) showTip(edit, n.limitTip);
 }

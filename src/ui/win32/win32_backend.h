@@ -221,6 +221,8 @@ private:
 
     // Tips and edit boxes' byte limits (win32_tips.cpp).
     void keepWithinLimit(Node& n);
+    // WM_PASTE into a box that feeds a field; false to leave it to the box.
+    bool pasteOneLine(Node& n);
     void hideTip();
 
     // Services (win32_services.cpp).

@@ -366,6 +366,9 @@ LRESULT Win32Backend::onSubclassed(Node& n, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_CONTEXTMENU:
             if (n.kind == Kind::Edit && showEditMenu(n, lp)) return 0;
             break;
+        case WM_PASTE:
+            if (n.kind == Kind::Edit && pasteOneLine(n)) return 0;
+            break;
         case WM_CHAR:
             // A single-line box has nothing to do with these but beep.
             if (n.kind == Kind::Edit && (wp == L'\r' || wp == 27 || wp == L'\t')) return 0;

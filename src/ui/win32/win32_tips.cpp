@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "text/one_line.h"
 #include "ui/text_limit.h"
 #include "ui/win32/win32_internal.h"
 
@@ -82,16 +83,17 @@ void Win32Backend::setTextLimit(ControlId edit, std::size_t bytes, const std::st
 }
 
 // Whatever put the text in (keys, Ctrl+V, the context menu, a drop, an
-// input method) ends in EN_CHANGE: the cut happens there, once.
+// input method, another program's WM_SETTEXT) ends in EN_CHANGE: the cut
+// and the joining into one line happen there, once.
 void Win32Backend::keepWithinLimit(Node& n) {
     const std::wstring wnow = windowText(n.hwnd);
     const std::string now = narrow(wnow);
     DWORD selEnd = 0;
     SendMessageW(n.hwnd, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&selEnd));
     const std::size_t caret = narrow(std::wstring_view(wnow).substr(0, std::min<std::size_t>(selEnd, wnow.size()))).size();
-    FittedText fitted = fitText(n.accepted, now, caret, n.textLimit);
+    FittedText fitted = fitFieldText(n.accepted, now, caret, n.textLimit);
     n.accepted = fitted.text;
-    if (!fitted.cut) return;
+    if (!fitted.cut && fitted.text == now) return;
     const ControlId id = n.id;
     const std::wstring w = wide(fitted.text);
     const auto newCaret = static_cast<WPARAM>(wide(fitted.text.substr(0, fitted.caret)).size());
@@ -103,7 +105,28 @@ void Win32Backend::keepWithinLimit(Node& n) {
     Node* again = find(id);
     if (!again) return;
     again->settingText = false;
-    showTip(id, again->limitTip);
+    if (fitted.cut) showTip(id, again->limitTip);
+}
+
+// A single-line box would keep a pasted text only up to its first line
+// break; a box that feeds a field takes all of it, each run of TABs and
+// line breaks as one space. EN_CHANGE then cuts it to the field.
+bool Win32Backend::pasteOneLine(Node& n) {
+    if (!n.textLimit || (GetWindowLongW(n.hwnd, GWL_STYLE) & ES_READONLY)) return false;
+    if (!OpenClipboard(n.hwnd)) return false;
+    std::wstring pasted;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(data))) {
+            pasted = p;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    // Nothing to paste leaves the selection as it is, as the box's own paste does.
+    if (pasted.empty()) return true;
+    const std::wstring line = wide(text::oneLine(narrow(pasted)));
+    SendMessageW(n.hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(line.c_str()));
+    return true;
 }
 
 }  // namespace vorda::ui

@@ -106,6 +106,16 @@ std::unique_ptr<platform::FileLock> FaultyFileSystem::tryLock(const std::string&
     return inner_.tryLock(path);
 }
 
+std::optional<platform::LocalTime> FaultyFileSystem::lastWriteTime(const std::string& path) {
+    if (step("lastWriteTime " + path)) return std::nullopt;
+    return inner_.lastWriteTime(path);
+}
+
+bool FaultyFileSystem::setLastWriteTime(const std::string& path, const platform::LocalTime& time) {
+    if (step("setLastWriteTime " + path)) return false;
+    return inner_.setLastWriteTime(path, time);
+}
+
 void FaultyFileSystem::syncDirectory(const std::string& directory) {
     if (step("syncDirectory " + directory)) return;
     inner_.syncDirectory(directory);

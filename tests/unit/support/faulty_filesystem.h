@@ -45,6 +45,8 @@ public:
     std::optional<std::vector<std::string>> list(const std::string& directory) override;
     std::optional<std::vector<std::string>> listFolders(const std::string& directory) override;
     void syncDirectory(const std::string& directory) override;
+    std::optional<platform::LocalTime> lastWriteTime(const std::string& path) override;
+    bool setLastWriteTime(const std::string& path, const platform::LocalTime& time) override;
 
 private:
     // Counts a step; true when it must fail.

@@ -38,6 +38,7 @@ bool MemoryFileSystem::writeAll(const std::string& path, std::string_view bytes)
     const bool existed = it != files_.end();
     File& file = files_[path];
     file.bytes.assign(bytes);
+    file.written = platform::localTime();
     // Written and flushed; a new name is durable only once its folder is
     // synced, and a file removed before is a new one under an old name.
     if (existed && durable_.count(path)) durable_[path] = file;
@@ -152,6 +153,19 @@ std::optional<std::uint32_t> MemoryFileSystem::attributes(const std::string& pat
     return it->second.attributes;
 }
 
+std::optional<platform::LocalTime> MemoryFileSystem::lastWriteTime(const std::string& path) {
+    auto it = files_.find(path);
+    if (it == files_.end()) return std::nullopt;
+    return it->second.written;
+}
+
+bool MemoryFileSystem::setLastWriteTime(const std::string& path, const platform::LocalTime& time) {
+    auto it = files_.find(path);
+    if (readOnly(path) || it == files_.end()) return false;
+    it->second.written = time;
+    return true;
+}
+
 std::unique_ptr<platform::FileLock> MemoryFileSystem::tryLock(const std::string& path) {
     if (readOnly(path)) return std::make_unique<platform::ReadOnlyLock>();
     if (locks_->count(path)) return nullptr;
@@ -175,6 +189,7 @@ bool MemoryFileSystem::readOnly(const std::string& path) const {
 
 void MemoryFileSystem::put(const std::string& path, std::string bytes) {
     files_[path].bytes = std::move(bytes);
+    files_[path].written = platform::localTime();
     durable_[path] = files_[path];
 }
 

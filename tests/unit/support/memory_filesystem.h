@@ -8,8 +8,9 @@
 // What a power cut keeps follows what the real file layers flush: the bytes
 // writeAll gives a name that was already durable, and a replace together with
 // every other name in its folder (the directory is synced). A new name (a
-// file writeAll creates, a link), a remove or an attribute change alone stays
-// in the cache until its folder is synced, and powerCut() forgets it.
+// file writeAll creates, a link), a remove, an attribute change or a new last
+// write time alone stays in the cache until its folder is synced, and
+// powerCut() forgets it.
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,6 +40,9 @@ public:
     std::optional<std::vector<std::string>> list(const std::string& directory) override;
     std::optional<std::vector<std::string>> listFolders(const std::string& directory) override;
     void syncDirectory(const std::string& directory) override;
+    // A write takes the time of platform::localTime(), so a test's clock.
+    std::optional<platform::LocalTime> lastWriteTime(const std::string& path) override;
+    bool setLastWriteTime(const std::string& path, const platform::LocalTime& time) override;
     // A file system without hard links, as FAT on a USB stick.
     void setHardLinks(bool supported) { hardLinks_ = supported; }
 
@@ -64,6 +68,7 @@ private:
     struct File {
         std::string bytes;
         std::uint32_t attributes = platform::kAttrArchive;
+        platform::LocalTime written;
     };
     std::map<std::string, File> files_;
     std::map<std::string, File> durable_;  // what is on the platter
