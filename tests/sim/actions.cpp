@@ -8,6 +8,7 @@
 #include "support/ui_fixture.h"
 #include "inspection.h"
 #include "storage/record_store.h"
+#include "storage/program_backups.h"
 #include "storage/store_files.h"
 #include "text/gb18030.h"
 #include "ui/text_limit.h"
@@ -86,6 +87,7 @@ Rows Runner::settledBefore(int lib) {
 
 void Runner::start(const Step&) {
     w_.kill();
+    declinedDataEx_ = false;
     w_.program().start();
     if (w_.mainOpen()) {
         takeRestores();
@@ -117,6 +119,7 @@ void Runner::takeRestores() {
         if (m.title != GB("恢复数据")) continue;
         const int lib = m.text.find(storage::kDataExFile) != std::string::npos ? kPassword : kCustom;
         if (lib == kCustom) declinedData_ = !m.answeredYes;
+        else declinedDataEx_ = !m.answeredYes && m.text.find(GB("无法打开，可能已损坏。")) != std::string::npos;
         // A restore that fails must leave the file where it was.
         if (m.answeredYes && !w_.disk().get(w_.path(lib == kCustom ? storage::kDataFile : storage::kDataExFile)) &&
             m.text.find(GB("不存在")) == std::string::npos)
@@ -220,10 +223,25 @@ void Runner::settleLibraries(const std::vector<Rows> expected[2], const char* wh
 
 void Runner::signInOrRegister(const Step& s) {
     const std::string caption = w_.login().初始登录.text();
-    if (caption == GB("注册")) return registerAccount(s);
-    if (caption == GB("登录")) return signIn(s);
+    const bool declinedBefore = declinedDataEx_;
+    if (caption == GB("注册")) return registerAccount(s), checkAskedAgain(s, declinedBefore);
+    if (caption == GB("登录")) return signIn(s), checkAskedAgain(s, declinedBefore);
     // A click on a button without a caption does nothing at all.
     problem("LoginWindow is a dead end: its button says \"" + testing::u8(caption) + "\"");
+}
+
+void Runner::checkAskedAgain(const Step& s, bool declinedBefore) {
+    if (!declinedBefore || s.crash || s.ioError) return;
+    const bool asked = std::any_of(w_.shown().begin(), w_.shown().end(), [](const World::Shown& m) {
+        return m.title == GB("恢复数据") && m.text.find(storage::kDataExFile) != std::string::npos;
+    });
+    if (asked) return;
+    Inspection look(w_);
+    // data.edb comes first: a click that stops at it asks nothing of dataex.edb.
+    if (storage::storeCondition(storage::kDataFile) != storage::StoreCondition::Opens) return;
+    const auto condition = storage::tryOpenStore(storage::kDataExFile, storage::DataKey());
+    if (!condition.store && condition.failure == storage::OpenFailure::Damaged && storage::newestUsableBackup(storage::kDataExFile))
+        problem("a click on LoginWindow's button did not ask again about the damaged dataex.edb whose restore was declined");
 }
 
 void Runner::registerAccount(const Step& s) {

@@ -119,6 +119,9 @@ void Runner::copyBackByHand(const Step& s) {
     for (EarlierAccount& e : model_.earlier) e.libraries[lib].clear();
     loseNewest(lib, path);
     w_.disk().put(path, *bytes);
+    // A backup from before the first sealing shows its entries again, until
+    // the next sign-in seals it.
+    if (!sealedFile(*bytes)) plainAllowed_ = true;
     const std::int64_t time = World::secondsOf(storage::shownTime(w_.disk().lastWriteTime(b.path).value_or(b.time)));
     model_.libraries[lib].set(model_.libraries[lib].savedAt(time), w_.now());
 }

@@ -228,15 +228,17 @@ void Runner::checkBackupsKept(const Step& s, const Snapshot& before) {
             problem(std::string("a save of ") + file + " kept no backup of the file it replaced");
         else if (!holds(afterPowerCut))
             problem(std::string("a power cut after a save of ") + file + " takes its backup back");
-        // The newest backups stay: the one just kept and four before it.
+        // The README's five newest backups stay: the one just kept and four
+        // before it.
+        constexpr std::size_t kPromised = 5;
         std::vector<std::string> older;
         for (const auto& [p, f] : before.files)
             if (p.starts_with(folder) && p.ends_with(".bak")) older.push_back(p);
         std::sort(older.rbegin(), older.rend());
-        for (std::size_t i = 0; i < older.size() && i + 1 < static_cast<std::size_t>(storage::kKeptVersions); ++i)
+        for (std::size_t i = 0; i < older.size() && i + 1 < kPromised; ++i)
             if (!now->files.count(older[i]))
-                problem(std::string("a save of ") + file + " pruned " + testing::u8(older[i]) + ", one of the " +
-                        std::to_string(storage::kKeptVersions) + " newest backups");
+                problem(std::string("a save of ") + file + " pruned " + testing::u8(older[i]) +
+                        ", one of the five newest backups");
     }
 }
 

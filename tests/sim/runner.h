@@ -45,6 +45,10 @@ private:
     bool excused(const Step& s, const World::Shown& m);
     // The last question about data.edb was answered no.
     bool declinedData_ = false;
+    // The last question about a damaged dataex.edb was answered no: a click
+    // on LoginWindow's button asks it again while the file still does not open.
+    bool declinedDataEx_ = false;
+    void checkAskedAgain(const Step& s, bool declinedBefore);
     void addEntry(const Step& s);
     void updateEntry(const Step& s);
     void deleteEntries(const Step& s);

@@ -33,12 +33,22 @@ protected:
         ui.expectMessage(GB("确认添加新项目吗？"), GB("询问"), ui::MessageKind::Question, ui::Answer::Ok);
         ui.click(w().超级按钮18.id());
     }
+    // The settings page's password change, typed twice; it signs out.
+    void showSettingsPageAndChangePassword(const std::string& oldPassword, const std::string& newPassword) {
+        ui.click(w().图形按钮1.id());
+        ui.typeText(w().编辑框17.id(), oldPassword);
+        ui.typeText(w().编辑框16.id(), newPassword);
+        ui.click(w().超级按钮12.id());
+        ui.expectMessage(GB("密码修改成功"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
+        confirmIfAsked(w().编辑框16.id(), newPassword, w().超级按钮12.id());
+        ASSERT_FALSE(mainOpen());
+    }
     // The question the start asks for file, about its newest backup that opens.
     void expectRestoreQuestion(const char* file, const char* what, ui::Answer answer) {
         const auto backup = storage::newestUsableBackup(file);
         ASSERT_TRUE(backup) << "no backup of " << file << " opens";
         ui.expectMessage(GB("数据文件 ") + file + text::gbFromUtf8(what) + GB("是否从 ") +
-                             storage::shownTime(backup->time) + GB(" 的备份恢复？"),
+                             storage::shownTime(storage::savedTime(*backup)) + GB(" 的备份恢复？"),
                          GB("恢复数据"), ui::MessageKind::Question, answer);
     }
     // Folders the program put an earlier account's files in.
@@ -124,6 +134,47 @@ TEST_F(CustodyTest, AnOlderDataFilePutBackByHandTakesUpTheKeyItsPasswordSealedBe
     signInThroughLogin("Alice", "pw1");
     EXPECT_EQ(rowsOf(w().超级列表框2, 5), Rows{kMail});
     EXPECT_TRUE(earlierAccountFolders().empty());
+}
+
+// After a password change no backup opens with the older file's password:
+// that one makes no new key and moves nothing; the password of the files
+// beside it signs in and takes up their key.
+TEST_F(CustodyTest, AnOlderDataFilePutBackAfterAPasswordChangeAsksForTheNewPassword) {
+    sealStores = false;
+    writeData(dataHeader("Alice", "pw1"), {{"kept note"}});
+    writeDataEx(dataExHeader());
+    const std::string older = *fileBytes(storage::kDataFile);
+    signInThroughLogin("Alice", "pw1");
+    addPasswordEntry(kMail);
+    showSettingsPageAndChangePassword("pw1", "pw2");
+    restartProgram();
+
+    dir.fs().put(path(storage::kDataFile), older);
+    const std::string dataEx = *fileBytes(storage::kDataExFile);
+    program.start();
+    signin::LoginWindow l = signin::bindLoginWindow(ui, ui.findWindow(GB("Vorda登陆")));
+    ui.typeText(l.编辑框1.id(), "Alice");
+    ui.typeText(l.编辑框2.id(), "pw1");
+    ui.expectMessage(GB("这个 data.edb 是旧版的，而 dataex.edb 中的条目已用另一个登录密码加密（修改过密码的，"
+                         "是修改后的密码）。请输入那个密码登录，这个 data.edb 会随之加密；文件都没有移动或更改。"),
+                     GB("提示"), ui::MessageKind::Ok);
+    ui.click(l.初始登录.id());
+    expectScriptDone();
+    EXPECT_FALSE(mainOpen());
+    EXPECT_TRUE(earlierAccountFolders().empty());
+    EXPECT_EQ(fileBytes(storage::kDataFile), older);
+    EXPECT_EQ(fileBytes(storage::kDataExFile), dataEx);
+
+    ui.typeText(l.编辑框2.id(), "pw2");
+    ui.click(l.初始登录.id());
+    ASSERT_TRUE(mainOpen());
+    bindMain();
+    EXPECT_EQ(passwordEntries(), Rows{kMail});
+    EXPECT_EQ(rowsOf(w().超级列表框1, 1), Rows{{"kept note"}});
+    EXPECT_TRUE(earlierAccountFolders().empty());
+    restartProgram();
+    signInThroughLogin("Alice", "pw2");
+    EXPECT_EQ(rowsOf(w().超级列表框2, 5), Rows{kMail});
 }
 
 // A crash at every step of a change of what opens the entries: once the

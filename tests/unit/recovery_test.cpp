@@ -2,6 +2,7 @@
 // restore the newest backup that opens, and what yes and no do.
 #include <gtest/gtest.h>
 
+#include "libraries/library.h"
 #include "platform/filesystem.h"
 #include "signin/login_window.h"
 #include "storage/program_backups.h"
@@ -137,6 +138,35 @@ TEST_F(RecoveryTest, AnAccountNotYetReplacedIsOfferedBackAtTheNextStart) {
     ui.expectMessage(question(storage::kDataFile, " 中没有账户。"), GB("恢复数据"), ui::MessageKind::Question,
                      ui::Answer::Ok);
     signInAndExpectEntries();
+}
+
+// No to the restore of a damaged dataex.edb, at the start and again at the
+// click: the password library is unavailable, never an empty one that takes
+// changes, and the damaged file stays as it was.
+TEST_F(RecoveryTest, ADeclinedDataExIsAskedAgainAndItsLibraryTakesNoChange) {
+    damage(storage::kDataExFile);
+    const std::string damaged = *fileBytes(storage::kDataExFile);
+    for (int i = 0; i < 2; ++i)
+        ui.expectMessage(question(storage::kDataExFile, " 无法打开，可能已损坏。"), GB("恢复数据"), ui::MessageKind::Question,
+                         ui::Answer::Cancel);
+    const std::string cannotOpen = GB("无法打开数据文件 dataex.edb，文件可能已损坏或正被其他程序使用。");
+    ui.expectMessage(cannotOpen, GB("错误"), ui::MessageKind::Warning);
+    signInThroughLogin("Alice", "pw1");
+    expectScriptDone();
+    EXPECT_EQ(customEntries(), (Rows{{"c1", "", "", "", "", ""}, {"c2", "", "", "", "", ""}}));
+    EXPECT_EQ(w().超级列表框2.rowCount(), 0);
+    EXPECT_EQ(w().透明标签4.text(), "0");
+
+    // An add is refused before it asks, and leaves nothing behind.
+    showPage(libraries::passwordLibrary());
+    ui.typeText(w().编辑1.id(), "mail");
+    ui.expectMessage(cannotOpen, GB("错误"), ui::MessageKind::Warning);
+    ui.click(w().超级按钮18.id());
+    expectScriptDone();
+    EXPECT_EQ(w().超级列表框2.rowCount(), 0);
+    EXPECT_EQ(w().透明标签4.text(), "0");
+    EXPECT_EQ(fileBytes(storage::kDataExFile), damaged);
+    EXPECT_TRUE(damagedKept().empty());
 }
 
 // A restore whose swap fails where the disk has no hard links: data.edb stays
