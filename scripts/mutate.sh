@@ -27,6 +27,8 @@ say "scratch copy ($tree)"
 done
 cmake -S "$tree" -B "$scratch/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$scratch/build" -j"$(nproc)" --target vorda_sim >/dev/null
+# The code as it stands: a seed counts as caught only when it passes here.
+cp "$scratch/build/bin/vorda_sim" "$scratch/vorda_sim.baseline"
 
 if [ $# -gt 0 ]; then
   patches=()
@@ -64,7 +66,12 @@ for patch in "${patches[@]}"; do
   elif failure=$(grep -m1 '^FAILED: seed' "$log"); then
     seed=$(sed -E 's/^FAILED: seed ([0-9]+),.*/\1/' <<<"$failure")
     check=$(sed -E 's/^FAILED: seed [0-9]+, after step [0-9]+: //' <<<"$failure" | cut -c1-90)
-    rows+=("| $name | caught | seed $seed, ${took} s | $check |")
+    if "$scratch/vorda_sim.baseline" --seed="$seed" --no-shrink >/dev/null 2>&1; then
+      rows+=("| $name | caught | seed $seed, ${took} s | $check |")
+    else
+      rows+=("| $name | seed $seed fails without it too | | $check |")
+      escaped=1
+    fi
   else
     rows+=("| $name | ESCAPED ($seconds s) | | |")
     escaped=1
