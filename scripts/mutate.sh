@@ -22,7 +22,8 @@ say "scratch copy ($tree)"
   [ -f "$VORDA_ROOT/$f" ] || continue
   if ! cmp -s "$VORDA_ROOT/$f" "$tree/$f"; then
     mkdir -p "$(dirname "$tree/$f")"
-    cp -p "$VORDA_ROOT/$f" "$tree/$f"
+    # A fresh time, so that the scratch build never keeps an object of other contents.
+    cp "$VORDA_ROOT/$f" "$tree/$f"
   fi
 done
 cmake -S "$tree" -B "$scratch/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -47,7 +48,7 @@ for patch in "${patches[@]}"; do
     escaped=1
     continue
   fi
-  (cd "$tree" && patch -p1 --silent <"$patch")
+  (cd "$tree" && patch -p1 --silent --no-backup-if-mismatch <"$patch")
   log="$scratch/$name.log"
   started=$SECONDS
   status=0
@@ -59,7 +60,7 @@ for patch in "${patches[@]}"; do
     status=2
   fi
   took=$((SECONDS - started))
-  (cd "$tree" && patch -p1 -R --silent <"$patch")
+  (cd "$tree" && patch -p1 -R --silent --no-backup-if-mismatch <"$patch")
   if [ "$status" = 2 ]; then
     rows+=("| $name | does not build ($log) | | |")
     escaped=1

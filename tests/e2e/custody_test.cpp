@@ -62,7 +62,18 @@ TEST_F(CustodyTest, ANewAccountAfterADeclinedRestoreWorksAndTheEarlierOneComesBa
 
     app.start();
     answerRestore(app, L"不存在。", IDCANCEL);
-    HWND main = registerAndOpenMain(app, L"carol", L"other", false);
+    auto login = waitLogin(app);
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(waitFor([&] { return text(login->button) == kRegister; }));
+    ASSERT_TRUE(registerWith(*login, L"carol", L"other", false));
+    // Told where the earlier account went, once the new one is made.
+    auto told = app.waitMessageBox();
+    ASSERT_TRUE(told) << "no word of the earlier account's files";
+    EXPECT_TRUE(told->text.starts_with(L"原账号的文件已保存在 backup\\earlier-account-") &&
+                told->text.ends_with(L"，找回方法见使用说明。"))
+        << utf8(told->text);
+    answer(*told, IDOK);
+    HWND main = app.waitWindow(kMainTitle);
     ASSERT_TRUE(main) << "no new account";
     EXPECT_FALSE(app.messageBox()) << utf8(app.messageBox()->text);
     auto page = libraryPage(main, false);
