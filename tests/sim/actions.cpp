@@ -246,6 +246,9 @@ void Runner::checkAskedAgain(const Step& s, bool declinedBefore) {
 
 void Runner::registerAccount(const Step& s) {
     registering_ = true;
+    // The user's copy of data.edb belongs to the account before: putting it
+    // back is bringing that account back, which the README tells by hand.
+    kept_.reset();
     // A dataex.edb of the first versions belongs to no key: the new account
     // takes it as it is.
     const auto dataEx = w_.disk().get(w_.path(storage::kDataExFile));

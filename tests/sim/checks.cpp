@@ -90,6 +90,13 @@ void Runner::expectLibrary(int lib, const Rows& before, const Rows& expected, bo
     }
     // Locked during the step, the sign-out's LoginWindow may have brought
     // the file back from a backup: the state of that time, whatever the action did.
+    // Or, declined for a missing file, made it anew, empty: the model hears
+    // of it when the step's questions are taken.
+    const std::string file = std::string(" ") + (lib == kCustom ? storage::kDataFile : storage::kDataExFile) + " ";
+    for (const World::Shown& m : w_.shown())
+        if (m.title == GB("恢复数据") && !m.answeredYes && m.text.find(file) != std::string::npos &&
+            m.text.find(GB("不存在")) != std::string::npos)
+            return;
     for (const Restore& r : restoresShown(w_.shown()))
         if (r.lib == lib) {
             if (!contains(model_.libraries[lib].savedAt(r.time), *stored))

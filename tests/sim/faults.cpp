@@ -148,11 +148,12 @@ void Runner::putBackKeptCopy() {
     w_.disk().put(path, *bytes);
     // The account of the copy is the one to sign in with again; its
     // password, changed away since, opens it as it did.
-    for (const Account& a : kept_->model.accounts) {
+    for (const Account& a : kept_->model.accounts)
         if (std::find(model_.accounts.begin(), model_.accounts.end(), a) == model_.accounts.end())
             model_.accounts.push_back(a);
-        std::erase(model_.changedAway, a.password);
-    }
+    // Passwords of both times are the user's again: the copy's opens it, and
+    // the backups keep the one they had.
+    model_.changedAway.clear();
     model_.libraries[kCustom].set(kept_->model.libraries[kCustom].now, w_.now());
     if (!sealedFile(*bytes)) plainAllowed_ = true;
 }
@@ -188,7 +189,9 @@ void Runner::oldestFolder(const Step& s) {
 
 void Runner::keepCopy() {
     const auto bytes = w_.disk().get(w_.path(storage::kDataFile));
-    if (!bytes) return;
+    // Only a data.edb of the first versions: a sealed one put back is as a
+    // backup put back, which copyBackByHand plays.
+    if (!bytes || sealedFile(*bytes)) return;
     w_.disk().put("C:\\keep\\data.edb", *bytes);
     kept_ = KeptCopy{model_, w_.now()};
 }

@@ -34,17 +34,16 @@ void LibraryModel::set(std::vector<Rows> states, std::int64_t time) {
 }
 
 std::vector<Rows> LibraryModel::savedAt(std::int64_t t) const {
-    std::vector<Rows> out;
+    // Saved again then without a change to the entries (a new password, a
+    // file brought up to date or made where it was missing): what it held
+    // before. A time names its second, so both may be meant.
+    std::vector<Rows> out = {Rows{}};
+    for (const auto& [from, states] : timeline)
+        if (from < t) out = states;
     for (const auto& [from, states] : timeline)
         if (from == t)
             for (const Rows& r : states)
                 if (!contains(out, r)) out.push_back(r);
-    if (!out.empty()) return out;
-    // Saved again then without a change to the entries (a new password, a
-    // file brought up to date): what it held before.
-    out = {Rows{}};
-    for (const auto& [from, states] : timeline)
-        if (from < t) out = states;
     return out;
 }
 
