@@ -235,7 +235,12 @@ void Runner::checkAskedAgain(const Step& s, bool declinedBefore) {
     const bool asked = std::any_of(w_.shown().begin(), w_.shown().end(), [](const World::Shown& m) {
         return m.title == GB("恢复数据") && m.text.find(storage::kDataExFile) != std::string::npos;
     });
-    if (asked) return;
+    // A click that found data.edb changed stops there and only says so.
+    const bool stopped = std::any_of(w_.shown().begin(), w_.shown().end(), [](const World::Shown& m) {
+        return m.text == GB("数据文件 data.edb 中还没有账户，请注册新账户。") ||
+               m.text == GB("数据文件 data.edb 中已有账户，请用该账户登录。");
+    });
+    if (asked || stopped) return;
     Inspection look(w_);
     // data.edb comes first: a click that stops at it asks nothing of dataex.edb.
     if (storage::storeCondition(storage::kDataFile) != storage::StoreCondition::Opens) return;

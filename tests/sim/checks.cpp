@@ -188,7 +188,9 @@ void Runner::checkNoPlainText() {
         for (int r = 0; r < store->recordCount(); ++r, store->skip())
             for (int f = 0; f < static_cast<int>(store->fields().size()); ++f) {
                 const std::string text(store->readView(f));
-                if (entryTexts_.count(text) || (!firstVersions && oldestTexts_.count(text)))
+                // A window on files a sign-in could not seal works on them as
+                // they are, until the next sign-in seals them.
+                if (!firstVersions && (entryTexts_.count(text) || oldestTexts_.count(text)))
                     problem(testing::u8(path) + " shows the entry text " + testing::u8(text) +
                             " to the access password alone");
                 if (firstVersions) continue;
