@@ -310,6 +310,7 @@ void registerOrSignIn(LoginState& s) {
                 break;
             case AccountResult::Unavailable:
                 reportUnavailable(b);
+                reportPutAside(b, account.putAside);
                 break;
             case AccountResult::Rejected:
             case AccountResult::NotSaved:
@@ -335,6 +336,7 @@ void registerOrSignIn(LoginState& s) {
                 break;
             case AccountResult::Unavailable:
                 reportUnavailable(b);
+                reportPutAside(b, account.putAside);
                 break;
             case AccountResult::AccountExists:
             case AccountResult::NotSaved:
@@ -361,12 +363,15 @@ void onButton(LoginState& s) {
             return;
         }
     }
-    // A declined restore of dataex.edb is offered again, as one of data.edb is.
+    // A declined restore of dataex.edb is offered again, as one of data.edb
+    // is; a file that could not be looked at just now is asked about next time.
     if (s.dataExDeclined) {
         using storage::StoreCondition;
         const StoreCondition condition = storage::storeCondition(storage::kDataExFile);
-        s.dataExDeclined = condition == StoreCondition::Damaged &&
-                           offerRecovery(s.w.window.backend(), storage::kDataExFile, condition) == Recovery::Declined;
+        if (condition == StoreCondition::Damaged)
+            s.dataExDeclined = offerRecovery(s.w.window.backend(), storage::kDataExFile, condition) == Recovery::Declined;
+        else if (condition != StoreCondition::InUse)
+            s.dataExDeclined = false;
     }
     registerOrSignIn(s);
 }

@@ -102,16 +102,16 @@ void Runner::copyBackByHand(const Step& s) {
             if (auto store = storage::RecordStore::open(b.path, storage::accessPassword()))
                 check = storage::readDataHeader(*store).passwordCheck;
         }
-        auto& away = model_.changedAway;
-        for (auto it = away.begin(); it != away.end();) {
-            if (!storage::matchesLogin(check, *it)) {
-                ++it;
-                continue;
+        // Any password it takes: a crash may have left it behind a change
+        // the model no longer counts as one.
+        for (const std::string& p : passwordsEver_) {
+            if (!storage::matchesLogin(check, p)) continue;
+            for (const Account& a : std::vector<Account>(model_.accounts)) {
+                const Account back{true, a.name, p};
+                if (a.registered && std::find(model_.accounts.begin(), model_.accounts.end(), back) == model_.accounts.end())
+                    model_.accounts.push_back(back);
             }
-            const Account back{true, model_.account().name, *it};
-            if (std::find(model_.accounts.begin(), model_.accounts.end(), back) == model_.accounts.end())
-                model_.accounts.push_back(back);
-            it = away.erase(it);
+            std::erase(model_.changedAway, p);
         }
     }
     // What was newest in the file is the user's to lose, an earlier
