@@ -288,6 +288,9 @@ void Runner::verify() {
             if (!w_.mainOpen() && model_.mayBeRegistered())
                 problem("locked out after a restart: the account's password (" + model_.account().password +
                         ") does not sign in");
+        } else if (caption == GB("注册") && !model_.aside.empty()) {
+            // Declined at a start, not replaced by a registration: still offered.
+            problem("after a restart the account a declined restore set aside is not offered back");
         } else if (caption == GB("注册")) {
             if (std::none_of(model_.accounts.begin(), model_.accounts.end(), [](const Account& a) { return !a.registered; }) &&
                 (!contains(expected[kCustom], Rows{}) || !contains(expected[kPassword], Rows{})))

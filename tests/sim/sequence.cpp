@@ -186,6 +186,9 @@ void Runner::play(const Step& s) {
         w_.journal().replayBefore(k);
         if (s.powerCut) w_.disk().powerCut();
         model_ = Model::merge(before, model_, w_.now());
+        // A registration cut short may have moved the account set aside
+        // already: no start offers it back from there.
+        if (registering_) model_.aside.clear();
     }
     if (failed()) return;
     if (w_.running()) {
