@@ -54,7 +54,7 @@ for patch in "${patches[@]}"; do
   status=0
   if cmake --build "$scratch/build" -j"$(nproc)" --target vorda_sim >"$log" 2>&1; then
     started=$SECONDS
-    "$scratch/build/bin/vorda_sim" --seeds="$VORDA_ROOT/tests/sim/seeds.txt" --fixed=1000000 --limit="$seconds" \
+    "$scratch/build/bin/vorda_sim" --seeds="$tree/tests/sim/seeds.txt" --fixed=1000000 --limit="$seconds" \
       --no-shrink >"$log" 2>&1 || status=$?
   else
     status=2
