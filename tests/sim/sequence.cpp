@@ -174,7 +174,16 @@ void Runner::play(const Step& s) {
         // Killed before step k: the disk as the crash left it, and the user
         // was told nothing for sure.
         ++stats_.crashes;
-        const int k = static_cast<int>((s.crash - 1) % static_cast<std::uint32_t>(steps)) + 1;
+        int k = static_cast<int>((s.crash - 1) % static_cast<std::uint32_t>(steps)) + 1;
+        // A power cut right after a store file was swapped in, now and then:
+        // what a commit leaves for later must already be durable then.
+        if (s.powerCut && s.crash % 3 == 0) {
+            std::vector<int> swaps;
+            for (int i = 1; i < steps; ++i)
+                if (w_.journal().describe(i).starts_with("replace ") && w_.journal().describe(i).ends_with(".edb"))
+                    swaps.push_back(i);
+            if (!swaps.empty()) k = swaps[(s.crash / 3) % swaps.size()] + 1;
+        }
         if (trace_) {
             std::printf("      crash before step %d of %d: %s%s\n", k, steps, w_.journal().describe(k).c_str(),
                         s.powerCut ? ", power cut" : "");
