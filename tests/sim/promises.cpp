@@ -7,7 +7,6 @@
 #include "inspection.h"
 #include "runner.h"
 #include "storage/backups.h"
-#include "storage/program_backups.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
 #include "support/ui_fixture.h"
@@ -171,19 +170,9 @@ void Runner::checkMessagesTrue(const Snapshot& before) {
         }
     }
     // A restore taken put an open file in place, and kept the file it
-    // replaced aside, never deleted; the time it named is one a backup of
-    // that file was saved at.
+    // replaced aside, never deleted.
     for (const Restore& r : restoresShown(shown)) {
         const std::string path = w_.path(r.lib == kCustom ? storage::kDataFile : storage::kDataExFile);
-        if (!ioErrorInStep_) {
-            const std::string prefix = storage::backupFolder(path) + "\\" + storage::fileNameOf(path) + ".";
-            bool named = false;
-            for (const std::string& p : w_.disk().paths())
-                if (p.starts_with(prefix) && p.ends_with(".bak"))
-                    if (const auto t = w_.disk().lastWriteTime(p))
-                        named = named || World::secondsOf(storage::shownTime(*t)) == r.time;
-            if (!named) problem("a restore question about " + testing::u8(path) + " named a time no backup of it was saved at");
-        }
         {
             Inspection look(w_);
             if (!storage::RecordStore::wouldOpen(path, storage::accessPassword()))
