@@ -81,7 +81,7 @@ protected:
 TEST(PasswordBoxes, MaskEveryBoxTheLoginPasswordIsTypedInto) {
     struct Form {
         const char* window;
-        ui::FormSpec spec;
+        ui::FormSpec form;
         std::vector<std::string> masked;
     };
     const Form forms[] = {
@@ -90,7 +90,7 @@ TEST(PasswordBoxes, MaskEveryBoxTheLoginPasswordIsTypedInto) {
     };
     for (const Form& f : forms) {
         std::vector<std::string> masked;
-        for (const ui::ControlSpec& c : f.spec.controls)
+        for (const ui::ControlSpec& c : f.form.controls)
             if (c.kind == ui::Kind::Edit && c.password) masked.push_back(c.name);
         EXPECT_EQ(masked, f.masked) << f.window;
     }
