@@ -118,6 +118,17 @@ protected:
 
     // Imports the file into the shown library; returns once the list holds
     // `rowsAfter` rows.
+    // A browser's export written to chrome.csv and imported into the password
+    // library; the message after it must be told.
+    void importChromeCsv(const std::string& csv, const std::wstring& told) {
+        ASSERT_TRUE(writeFile(app_->path(L"chrome.csv"), csv));
+        ASSERT_NO_FATAL_FAILURE(show(false));
+        ASSERT_NO_FATAL_FAILURE(press(kImportButton));
+        auto dialog = waitFileDialog(*app_, kOpenTitle);
+        ASSERT_TRUE(dialog) << "no open dialog";
+        ASSERT_TRUE(choose(*dialog, app_->path(L"chrome.csv")));
+        ASSERT_TRUE(expectBox(*app_, told, IDOK));
+    }
     void importFrom(bool custom, const std::wstring& file, int rowsAfter) {
         ASSERT_NO_FATAL_FAILURE(press(kImportButton));
         auto dialog = waitFileDialog(*app_, kOpenTitle);
@@ -271,13 +282,7 @@ TEST_F(SettingsImportExportTest, AChromeExportImportsIntoThePasswordLibraryByIts
     const std::string csv = "name,url,username,password,note\r\n"
                             "\xE9\x82\xAE\xE7\xAE\xB1,https://mail.example.com/,alice,\"p,w\"\"1\",\"two\nlines\"\r\n"
                             ",https://bank.example.cn/login,bob,pw2,\r\n";
-    ASSERT_TRUE(writeFile(app_->path(L"chrome.csv"), csv));
-    ASSERT_NO_FATAL_FAILURE(show(false));
-    ASSERT_NO_FATAL_FAILURE(press(kImportButton));
-    auto dialog = waitFileDialog(*app_, kOpenTitle);
-    ASSERT_TRUE(dialog) << "no open dialog";
-    ASSERT_TRUE(choose(*dialog, app_->path(L"chrome.csv")));
-    ASSERT_TRUE(expectBox(*app_, L"已从 Chrome 导出的 CSV 文件导入 2 个项目。其中 1 个字段中的制表符或换行已替换为空格。", IDOK));
+    ASSERT_NO_FATAL_FAILURE(importChromeCsv(csv, L"已从 Chrome 导出的 CSV 文件导入 2 个项目。其中 1 个字段中的制表符或换行已替换为空格。"));
     // A field holds one line: the note's line break became a space.
     EXPECT_TRUE(waitRows(false, {{L"邮箱", L"https://mail.example.com/", L"alice", L"p,w\"1", L"two lines"},
                                  {L"bank.example.cn", L"https://bank.example.cn/login", L"bob", L"pw2", L""}}));
@@ -308,13 +313,7 @@ TEST_F(SettingsImportExportTest, ABrowsersExportMovesToAnotherFolderThroughTheLi
         {L"tabs", L"", L"bob", L"p w 2", L""},
         {L"bank.example.cn", L"https://bank.example.cn/login", L"", L"", L""},
     };
-    ASSERT_TRUE(writeFile(app_->path(L"chrome.csv"), csv));
-    ASSERT_NO_FATAL_FAILURE(show(false));
-    ASSERT_NO_FATAL_FAILURE(press(kImportButton));
-    auto dialog = waitFileDialog(*app_, kOpenTitle);
-    ASSERT_TRUE(dialog) << "no open dialog";
-    ASSERT_TRUE(choose(*dialog, app_->path(L"chrome.csv")));
-    ASSERT_TRUE(expectBox(*app_, L"已从 Chrome 导出的 CSV 文件导入 3 个项目。其中 2 个字段中的制表符或换行已替换为空格。", IDOK));
+    ASSERT_NO_FATAL_FAILURE(importChromeCsv(csv, L"已从 Chrome 导出的 CSV 文件导入 3 个项目。其中 2 个字段中的制表符或换行已替换为空格。"));
     ASSERT_TRUE(waitRows(false, wanted));
     ASSERT_NO_FATAL_FAILURE(exportTo(L"moved"));
     const std::wstring moved = app_->path(L"moved.txt");
@@ -326,7 +325,7 @@ TEST_F(SettingsImportExportTest, ABrowsersExportMovesToAnotherFolderThroughTheLi
     ASSERT_NO_FATAL_FAILURE(findControls());
     ASSERT_NO_FATAL_FAILURE(show(false));
     ASSERT_NO_FATAL_FAILURE(press(kImportButton));
-    dialog = waitFileDialog(*app_, kOpenTitle);
+    auto dialog = waitFileDialog(*app_, kOpenTitle);
     ASSERT_TRUE(dialog) << "no open dialog in the other folder";
     ASSERT_TRUE(choose(*dialog, moved));
     // The library's own file, taken whole: no message.
