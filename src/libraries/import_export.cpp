@@ -62,11 +62,28 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     return lines;
 }
 
+namespace {
+
+// The export's own shape: every line ends with a TAB before its CR LF.
+bool exportShaped(std::string_view bytes) {
+    if (!bytes.ends_with("\t\r\n")) return false;
+    for (std::size_t at = bytes.find("\r\n"); at != std::string_view::npos; at = bytes.find("\r\n", at + 2))
+        if (at == 0 || bytes[at - 1] != '\t') return false;
+    return true;
+}
+
+}  // namespace
+
 std::string importedText(std::string_view bytes) {
     constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF", kUtf16Mark = "\xFF\xFE";
+    // The export writes the fields' bytes without a mark, and a few texts
+    // are valid UTF-8 too, or begin with the bytes of a UTF-8 mark: a file in
+    // the export's shape is read as it was written, unless it has a mark
+    // followed by UTF-8.
+    const bool ownExport = exportShaped(bytes);
     std::string out;
     bool multiByte = false;
-    if (bytes.starts_with(kUtf8Mark)) {
+    if (bytes.starts_with(kUtf8Mark) && !(ownExport && !text::isUtf8(bytes.substr(kUtf8Mark.size())))) {
         out = text::gbFromUtf8(bytes.substr(kUtf8Mark.size()));
     } else if (bytes.starts_with(kUtf16Mark)) {
         bytes.remove_prefix(kUtf16Mark.size());
@@ -75,7 +92,7 @@ std::string importedText(std::string_view bytes) {
             units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
                                              static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
         out = text::gbFromUtf16(units);
-    } else if (text::isUtf8(bytes, &multiByte) && multiByte) {
+    } else if (!ownExport && text::isUtf8(bytes, &multiByte) && multiByte) {
         out = text::gbFromUtf8(bytes);
     } else {
         out = bytes;

@@ -433,9 +433,17 @@ TEST_F(ImportExportTest, ImportReadsUtf8Utf16AndGbkFiles) {
         {"UTF-16 LE with its byte order mark", utf16, {wanted}},
         {"GBK, as the export of before wrote it", GB("中文") + "\t" + GB("名称") + "\tx\ty\tz\t \t\r\n",
          {{GB("中文"), GB("名称"), "x", "y", "z"}}},
+        {"GBK that reads as UTF-8 too, in the export's shape", "\xC4\xA3\xD6\xBF\tb\tc\td\te\t \t\r\n",
+         {{GB("模挚"), "b", "c", "d", "e"}}},
+        {"UTF-8 in the export's shape, with its mark", "\xEF\xBB\xBF支付宝\ta\tb\tc\td\t \t\r\n",
+         {{GB("支付宝"), "a", "b", "c", "d"}}},
         {"ASCII only", "a\tb\tc\td\te\r\n", {{"a", "b", "c", "d", "e"}}},
         {"bytes that are no UTF-8 read as they are", "\xC3\xDC\xC2\xEB\xE9\tb\tc\td\te\r\n",
          {{"\xC3\xDC\xC2\xEB\xE9", "b", "c", "d", "e"}}},
+        {"the export of bytes that are UTF-8 but no GBK", "\xEF\x81\x82\tb\tc\td\te\t \t\r\n",
+         {{"\xEF\x81\x82", "b", "c", "d", "e"}}},
+        {"the export of a text that begins with the bytes of a UTF-8 mark", "\xEF\xBB\xBF\x81\tb\tc\td\te\t \t\r\n",
+         {{"\xEF\xBB\xBF\x81", "b", "c", "d", "e"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
