@@ -169,6 +169,17 @@ void Runner::checkMessagesTrue(const Snapshot& before) {
             problem("after \"" + testing::u8(said->text) + "\" the files changed:" + which);
         }
     }
+    // A restore question names the time its backup's content was saved at
+    // (a file step that failed may leave only the time in its name).
+    if (!ioErrorInStep_)
+        for (const World::Shown& m : shown) {
+            const std::string from = GB("是否从 "), to = GB(" 的备份恢复？");
+            const std::size_t a = m.text.find(from), b = m.text.find(to);
+            if (m.title != GB("恢复数据") || a == std::string::npos || b == std::string::npos) continue;
+            const std::string time = m.text.substr(a + from.size(), b - a - from.size());
+            if (std::find(m.backupTimes.begin(), m.backupTimes.end(), time) == m.backupTimes.end())
+                problem("a restore question named " + time + ", a time no backup of its file was saved at");
+        }
     // A restore taken put an open file in place, and kept the file it
     // replaced aside, never deleted.
     for (const Restore& r : restoresShown(shown)) {

@@ -82,6 +82,7 @@ private:
     bool plainAllowed_ = false;
     // The step registered a new account (which puts everything of another key aside).
     bool registering_ = false;
+    bool ioErrorInStep_ = false;
     // The lists as they were before the step, MainWindow open.
     Rows listBefore_[2];
     // False when no backup of the file opens at all.

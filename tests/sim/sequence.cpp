@@ -142,6 +142,7 @@ void Runner::play(const Step& s) {
     }
     w_.lockAtQuestion = s.lockAtQuestion;
     registering_ = false;
+    ioErrorInStep_ = s.ioError != 0;
     perform(s);
     w_.lockAtQuestion = false;
     w_.journal().failAt(0);

@@ -5,6 +5,8 @@
 
 #include "libraries/library.h"
 #include "platform/filesystem.h"
+#include "storage/backups.h"
+#include "storage/program_backups.h"
 #include "storage/record_store.h"
 #include "storage/store_files.h"
 #include "storage/store_tuning.h"
@@ -83,10 +85,24 @@ World::World() : journal_(dir_.fs()) {
                 ui_.lockSession();
             }
             if (question) yes = questions_ < 32 && ((answers_ >> questions_++) & 1u);
-            shown_.push_back({m.text, m.title, question && yes, question});
+            shown_.push_back({m.text, m.title, question && yes, question, {}});
+            if (m.title == GB("恢复数据")) shown_.back().backupTimes = backupTimesOf(m.text);
             return yes ? ui::Answer::Ok : ui::Answer::Cancel;
         },
         [this](const ui::FileDialogRequest&) { return fileAnswer; });
+}
+
+std::vector<std::string> World::backupTimesOf(const std::string& question) {
+    // Past the journal, so that looking spends none of the step's faults.
+    testing::MemoryFileSystem& fs = dir_.fs();
+    const std::string file = question.find(storage::kDataExFile) != std::string::npos ? storage::kDataExFile
+                                                                                      : storage::kDataFile;
+    const std::string folder = storage::backupFolder(path(file));
+    std::vector<std::string> times;
+    for (const std::string& name : fs.list(folder).value_or(std::vector<std::string>()))
+        if (name.starts_with(file + ".") && name.ends_with(".bak"))
+            if (const auto t = fs.lastWriteTime(folder + "\\" + name)) times.push_back(storage::shownTime(*t));
+    return times;
 }
 
 World::~World() {

@@ -48,6 +48,9 @@ public:
         std::string text, title;
         bool answeredYes = false;
         bool question = false;
+        // For a restore question: the times the backups of its file were
+        // saved at, as the disk had them when it was asked.
+        std::vector<std::string> backupTimes;
     };
     const std::vector<Shown>& shown() const { return shown_; }
     void clearShown() { shown_.clear(); }
@@ -98,6 +101,7 @@ private:
     bool lockTried_ = false;
     int questions_ = 0;
     std::vector<Shown> shown_;
+    std::vector<std::string> backupTimesOf(const std::string& question);
 };
 
 // --- Reading the disk as anyone could --------------------------------------
