@@ -46,7 +46,7 @@
 #include "shared/main_window_state.h"
 #include "platform/filesystem.h"
 #include "storage/record_store.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "text/gb18030.h"
 #include "ui/memory/memory_backend.h"
 
@@ -79,18 +79,18 @@ public:
         std::filesystem::create_directories(native_);
         dir_ = gbkPath(native_);
         use();
-        bool ok = storage::createDataStore() && storage::createDataExStoreWithHeader();
-        auto store = ok ? storage::openStore(storage::kDataFile, storage::DataKey()) : std::nullopt;
-        ok = store && store->addBlank() && store->write(storage::fieldName(1), "bench") &&
-             store->write(storage::fieldName(2), "pw");
+        bool ok = datafiles::createDataStore() && datafiles::createDataExStoreWithHeader();
+        auto store = ok ? datafiles::openStore(datafiles::kDataFile, storage::DataKey()) : std::nullopt;
+        ok = store && store->addBlank() && store->write(datafiles::fieldName(1), "bench") &&
+             store->write(datafiles::fieldName(2), "pw");
         for (int e = 0; ok && e < entries; ++e) {
             ok = store->addBlank();
-            for (int k = 0; k < 6; ++k) ok = store->write(storage::fieldName(k + 1), cellText(e, k)) && ok;
+            for (int k = 0; k < 6; ++k) ok = store->write(datafiles::fieldName(k + 1), cellText(e, k)) && ok;
         }
         // Sealed under a data key, as after a sign-in.
         const auto key = storage::DataKey::generate();
         ok = ok && store->sealEntries(key) && store->close();
-        auto dataEx = ok ? storage::openStore(storage::kDataExFile, storage::DataKey()) : std::nullopt;
+        auto dataEx = ok ? datafiles::openStore(datafiles::kDataExFile, storage::DataKey()) : std::nullopt;
         ok = dataEx && dataEx->sealEntries(key) && dataEx->close();
         if (!ok) std::fprintf(stderr, "cannot make the stores for %d entries\n", entries);
 
@@ -109,9 +109,9 @@ public:
     }
 
     // Points the storage at this library's directory.
-    void use() const { storage::setRunDirectory(dir_); }
-    std::string dataPath() const { return dir_ + "\\" + storage::kDataFile; }
-    std::string dataExPath() const { return dir_ + "\\" + storage::kDataExFile; }
+    void use() const { datafiles::setRunDirectory(dir_); }
+    std::string dataPath() const { return dir_ + "\\" + datafiles::kDataFile; }
+    std::string dataExPath() const { return dir_ + "\\" + datafiles::kDataExFile; }
     std::string filePath(const std::string& name) const { return dir_ + "\\" + name; }
     // Puts a store file's bytes back as they were and reloads its list.
     void restore(const std::string& path, const std::string& bytes, const libraries::LibraryDescriptor& lib) {
@@ -314,7 +314,7 @@ void timeImports(benchmark::State& state, Library& lib, const std::string& file,
     const auto& password = libraries::passwordLibrary();
     double timed = 0;
     for (auto _ : state) {
-        lib.ui.expectFileDialog({false, storage::runDirectory(), importFilter(), lib.w.通用对话框2.fileName}, file);
+        lib.ui.expectFileDialog({false, datafiles::runDirectory(), importFilter(), lib.w.通用对话框2.fileName}, file);
         if (said) lib.ui.expectMessage(*said, GB("信息："), ui::MessageKind::Ok);
         const auto start = Clock::now();
         libraries::importLibrary(lib.w);
@@ -374,7 +374,7 @@ void BM_ExportEntries(benchmark::State& state) {
     const std::string chosen = lib.filePath("exported");
     double timed = 0;
     for (auto _ : state) {
-        lib.ui.expectFileDialog({true, storage::runDirectory(), GB("文本文档（*.txt）|*.txt"), lib.w.通用对话框1.fileName},
+        lib.ui.expectFileDialog({true, datafiles::runDirectory(), GB("文本文档（*.txt）|*.txt"), lib.w.通用对话框1.fileName},
                                 chosen);
         lib.ui.expectMessage(GB("导出成功"), GB("信息："), ui::MessageKind::Ok);
         const auto start = Clock::now();

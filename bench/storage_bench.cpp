@@ -33,10 +33,10 @@
 #include <vector>
 
 #include "platform/filesystem.h"
-#include "storage/login_verifier.h"
+#include "datafiles/login_verifier.h"
 #include "storage/record_store.h"
 #include "storage/store_crypto.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "storage/store_format.h"
 #include "storage/store_tuning.h"
 #include "text/gb18030.h"
@@ -51,7 +51,7 @@ constexpr int kFields = 6;
 // The fields' indexes in an open store, looked up once as the libraries do.
 std::array<int, kFields> fieldIndexes(const RecordStore& store) {
     std::array<int, kFields> fields{};
-    for (int f = 0; f < kFields; ++f) fields[static_cast<std::size_t>(f)] = store.fieldIndex(storage::fieldName(f + 1));
+    for (int f = 0; f < kFields; ++f) fields[static_cast<std::size_t>(f)] = store.fieldIndex(datafiles::fieldName(f + 1));
     return fields;
 }
 
@@ -72,7 +72,7 @@ public:
         std::filesystem::create_directories(native_);
         const std::u8string u8 = native_.u8string();
         path_ = text::gbFromUtf8(std::string(u8.begin(), u8.end()));
-        storage::setRunDirectory(path_);
+        datafiles::setRunDirectory(path_);
     }
     ~BenchDirectory() {
         std::error_code ec;
@@ -111,11 +111,11 @@ const std::string& storeWith(int records) {
     if (it != made.end()) return it->second;
     const std::string name = "data-" + std::to_string(records) + ".edb";
     const std::string path = directory().file(name);
-    auto store = RecordStore::openNew(path, storage::dataExSchema());
-    bool ok = store && store->setPassword(storage::accessPassword());
+    auto store = RecordStore::openNew(path, datafiles::dataExSchema());
+    bool ok = store && store->setPassword(datafiles::accessPassword());
     for (int r = 0; ok && r < records; ++r) {
         ok = store->addBlank();
-        for (int f = 0; f < kFields; ++f) ok = store->write(storage::fieldName(f + 1), cellText(r, f, 0)) && ok;
+        for (int f = 0; f < kFields; ++f) ok = store->write(datafiles::fieldName(f + 1), cellText(r, f, 0)) && ok;
     }
     ok = ok && store->sealEntries(dataKey()) && store->close();
     if (!ok) std::fprintf(stderr, "cannot make %s\n", name.c_str());
@@ -141,7 +141,7 @@ void BM_StoreRead(benchmark::State& state) {
             storage::forgetKeptContent();
             state.ResumeTiming();
         }
-        auto store = storage::openStore(name, dataKey());
+        auto store = datafiles::openStore(name, dataKey());
         if (!store) state.SkipWithError("open failed");
         const auto fields = fieldIndexes(*store);
         for (int r = 0; r < records; ++r) {
@@ -171,8 +171,8 @@ void BM_StoreRewrite(benchmark::State& state) {
     std::chrono::duration<double, std::milli> opening{}, writing{}, closing{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        auto store = backups ? storage::openStore(name, dataKey())
-                             : RecordStore::open(directory().file(name), storage::accessPassword(), dataKey());
+        auto store = backups ? datafiles::openStore(name, dataKey())
+                             : RecordStore::open(directory().file(name), datafiles::accessPassword(), dataKey());
         if (!store) state.SkipWithError("open failed");
         const auto t1 = Clock::now();
         const std::string* text = texts[variant].data();
@@ -216,7 +216,7 @@ void BM_FloorReadDecrypt(benchmark::State& state) {
         const auto header = storage::format::parseHeader(bytes);
         storage::crypto::Key key;
         if (!header ||
-            !storage::crypto::deriveKey(storage::accessPassword(), header->salt, header->iterations, key))
+            !storage::crypto::deriveKey(datafiles::accessPassword(), header->salt, header->iterations, key))
             state.SkipWithError("bad header");
         char* body = bytes.data() + header->size();
         const std::size_t size = bytes.size() - header->size();
@@ -244,7 +244,7 @@ void BM_StoreOpenFirst(benchmark::State& state) {
     const std::string& name = storeWith(10);
     for (auto _ : state) {
         storage::crypto::clearKeyCache();
-        if (!storage::openStore(name, dataKey())) state.SkipWithError("open failed");
+        if (!datafiles::openStore(name, dataKey())) state.SkipWithError("open failed");
     }
     state.counters["kdf_iterations"] = storage::kdfIterationsForNewFiles();
 }
@@ -252,7 +252,7 @@ void BM_StoreOpenFirst(benchmark::State& state) {
 void BM_StoreOpenCached(benchmark::State& state) {
     const std::string& name = storeWith(10);
     for (auto _ : state) {
-        if (!storage::openStore(name, dataKey())) state.SkipWithError("open failed");
+        if (!datafiles::openStore(name, dataKey())) state.SkipWithError("open failed");
     }
 }
 
@@ -262,9 +262,9 @@ void BM_StoreOpenCached(benchmark::State& state) {
 void BM_LoginCheck(benchmark::State& state) {
     storage::setLoginIterations(0);
     storage::setLoginArgon2Cost({});
-    const std::string verifier = storage::makeLoginVerifier("correct horse");
+    const std::string verifier = datafiles::makeLoginVerifier("correct horse");
     for (auto _ : state) {
-        if (!storage::matchesLogin(verifier, "correct horse")) state.SkipWithError("no match");
+        if (!datafiles::matchesLogin(verifier, "correct horse")) state.SkipWithError("no match");
     }
     const storage::Argon2Cost cost = storage::loginArgon2Cost();
     state.counters["memory_MiB"] = cost.memoryKiB / 1024.0;

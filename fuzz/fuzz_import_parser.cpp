@@ -160,19 +160,19 @@ Program& program() {
     static Program* p = [] {
         auto* p = new Program;
         platform::setFileSystem(&p->fs);
-        storage::setRunDirectory(kDirectory);
+        datafiles::setRunDirectory(kDirectory);
         storage::setLockWait(std::chrono::milliseconds(0));
         storage::setKdfIterationsForNewFiles(1);
-        if (!storage::createDataStore() || !storage::createDataExStoreWithHeader())
+        if (!datafiles::createDataStore() || !datafiles::createDataExStoreWithHeader())
             fail("cannot create the store files");
-        auto store = storage::openStore(storage::kDataFile, storage::DataKey());
-        if (!store || !store->addBlank() || !store->write(storage::fieldName(1), "fuzz") ||
-            !store->write(storage::fieldName(2), "pw") || !store->sealEntries(dataKey()) || !store->close())
+        auto store = datafiles::openStore(datafiles::kDataFile, storage::DataKey());
+        if (!store || !store->addBlank() || !store->write(datafiles::fieldName(1), "fuzz") ||
+            !store->write(datafiles::fieldName(2), "pw") || !store->sealEntries(dataKey()) || !store->close())
             fail("cannot register the account");
-        auto dataEx = storage::openStore(storage::kDataExFile, storage::DataKey());
+        auto dataEx = datafiles::openStore(datafiles::kDataExFile, storage::DataKey());
         if (!dataEx || !dataEx->sealEntries(dataKey()) || !dataEx->close()) fail("cannot seal dataex.edb");
-        p->data = p->fs.files.at(kDirectory + "\\" + storage::kDataFile);
-        p->dataEx = p->fs.files.at(kDirectory + "\\" + storage::kDataExFile);
+        p->data = p->fs.files.at(kDirectory + "\\" + datafiles::kDataFile);
+        p->dataEx = p->fs.files.at(kDirectory + "\\" + datafiles::kDataExFile);
         return p;
     }();
     return *p;
@@ -192,8 +192,8 @@ void importWhole(bool custom, std::string_view file) {
     Program& p = program();
     static int runs = 0;
     if (runs++ % 10000 == 0) startRun(p);
-    p.fs.files[kDirectory + "\\" + storage::kDataFile] = p.data;
-    p.fs.files[kDirectory + "\\" + storage::kDataExFile] = p.dataEx;
+    p.fs.files[kDirectory + "\\" + datafiles::kDataFile] = p.data;
+    p.fs.files[kDirectory + "\\" + datafiles::kDataExFile] = p.dataEx;
     p.fs.files[kInput] = std::string(file);
 
     const libraries::LibraryDescriptor& lib = custom ? libraries::customLibrary() : libraries::passwordLibrary();
@@ -211,7 +211,7 @@ void importWhole(bool custom, std::string_view file) {
     auto cut = [&told](std::string_view piece) {
         std::string line(piece);
         if (text::makeOneLine(line)) told = true;
-        const std::string_view kept = text::cutToBytes(line, storage::kStoreFieldLength);
+        const std::string_view kept = text::cutToBytes(line, datafiles::kStoreFieldLength);
         if (kept.size() < line.size()) told = true;
         return std::string(kept);
     };
@@ -262,7 +262,7 @@ void importWhole(bool custom, std::string_view file) {
 
     const ui::ListView& list = p.w.*lib.list;
     if (list.rowCount() != static_cast<int>(expected.size())) fail("list row count differs from the file's lines");
-    auto store = storage::openStore(lib.storeFile, dataKey());
+    auto store = datafiles::openStore(lib.storeFile, dataKey());
     if (!store) fail("store does not open after the import");
     if (store->recordCount() != static_cast<int>(expected.size()) + 1) fail("store record count differs");
     store->first();
@@ -271,10 +271,10 @@ void importWhole(bool custom, std::string_view file) {
         for (int k = 0; k < lib.dataFields; ++k) {
             const std::string& want = expected[r][static_cast<std::size_t>(k)];
             if (list.cell(static_cast<int>(r), k) != want) fail("list cell differs from the file");
-            if (store->read(storage::fieldName(k + 1)) != want) fail("stored field differs from the file");
+            if (store->read(datafiles::fieldName(k + 1)) != want) fail("stored field differs from the file");
         }
         // Fields past the library's are never written.
-        if (custom && !store->read(storage::fieldName(7)).empty()) fail("field 7 written");
+        if (custom && !store->read(datafiles::fieldName(7)).empty()) fail("field 7 written");
     }
 }
 

@@ -104,7 +104,7 @@ void openAndRead(const std::string& bytes) {
     fs().files[kPath] = bytes;
     const storage::DataKey none;
     for (const auto& password :
-         {std::optional<std::string>(), std::optional<std::string>(storage::accessPassword())}) {
+         {std::optional<std::string>(), std::optional<std::string>(datafiles::accessPassword())}) {
         for (const storage::DataKey* key : {&none, &dataKey()}) {
             if (auto store = RecordStore::open(kPath, password, *key)) {
                 readEverything(*store);
@@ -129,7 +129,7 @@ std::string sealed(const std::string& payload, bool sealedEntries) {
     char* body = file.data() + storage::format::kHeaderSize;
     if (!payload.empty()) std::memcpy(body, payload.data(), payload.size());
     storage::crypto::Key key;
-    if (!storage::crypto::deriveKey(storage::accessPassword(), salt, header.iterations, key)) abort();
+    if (!storage::crypto::deriveKey(datafiles::accessPassword(), salt, header.iterations, key)) abort();
     if (!storage::crypto::seal(key, header.nonce, std::string_view(file.data(), storage::format::kHeaderSize),
                                body, payload.size(), reinterpret_cast<std::uint8_t*>(body + payload.size())))
         abort();
@@ -196,6 +196,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool parses = storage::format::parseRecords(records.data(), records.size(), recordsContent);
     storage::forgetKeptContent();
     fs().files[kPath] = withEntries;
-    if (parses != RecordStore::open(kPath, storage::accessPassword(), dataKey()).has_value()) abort();
+    if (parses != RecordStore::open(kPath, datafiles::accessPassword(), dataKey()).has_value()) abort();
     return 0;
 }

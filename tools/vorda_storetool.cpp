@@ -24,10 +24,10 @@
 
 #include "platform/filesystem.h"
 #include "signin/account.h"
-#include "storage/header_records.h"
-#include "storage/login_verifier.h"
+#include "datafiles/header_records.h"
+#include "datafiles/login_verifier.h"
 #include "storage/record_store.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "storage/store_format.h"
 #include "storage/store_tuning.h"
 #include "text/gb18030.h"
@@ -35,7 +35,7 @@
 namespace {
 
 using namespace vorda;
-using storage::fieldName;
+using datafiles::fieldName;
 using storage::RecordStore;
 
 using Row = std::vector<std::string>;
@@ -62,7 +62,7 @@ std::vector<Row> dataExEntries() {
 }
 
 Row stored(Row row) {
-    for (auto& cell : row) cell = std::string(text::cutToBytes(cell, storage::kStoreFieldLength));
+    for (auto& cell : row) cell = std::string(text::cutToBytes(cell, datafiles::kStoreFieldLength));
     return row;
 }
 
@@ -82,15 +82,15 @@ bool writeLegacy(bool cheapKdf) {
         storage::setLoginIterations(16);
         storage::setLoginArgon2Cost({8, 1, 1});
     }
-    const std::string dir = storage::runDirectory();
-    for (const char* name : {storage::kDataFile, storage::kDataExFile})
+    const std::string dir = datafiles::runDirectory();
+    for (const char* name : {datafiles::kDataFile, datafiles::kDataExFile})
         platform::fileSystem().remove(dir + "\\" + name);
-    bool ok = storage::createDataStore() && storage::createDataExStoreWithHeader();
-    auto data = ok ? storage::openStore(storage::kDataFile, storage::DataKey()) : std::nullopt;
+    bool ok = datafiles::createDataStore() && datafiles::createDataExStoreWithHeader();
+    auto data = ok ? datafiles::openStore(datafiles::kDataFile, storage::DataKey()) : std::nullopt;
     ok = data && appendRows(*data, {dataHeader()}) && appendRows(*data, dataEntries());
     // One record marked deleted stays in the file until purged.
     ok = ok && appendRows(*data, {{"deleted"}}) && data->deleteCurrent() && data->close();
-    auto dataEx = ok ? storage::openStore(storage::kDataExFile, storage::DataKey()) : std::nullopt;
+    auto dataEx = ok ? datafiles::openStore(datafiles::kDataExFile, storage::DataKey()) : std::nullopt;
     return dataEx && appendRows(*dataEx, dataExEntries()) && dataEx->close();
 }
 
@@ -98,7 +98,7 @@ bool writeLegacy(bool cheapKdf) {
 int write(bool cheapKdf) {
     const Row header = dataHeader();
     const bool ok = writeLegacy(cheapKdf) &&
-                    signin::signIn(storage::userNameOf(header[0]), kPassword, true).result ==
+                    signin::signIn(datafiles::userNameOf(header[0]), kPassword, true).result ==
                         signin::AccountResult::SignedIn;
     if (!ok) std::fprintf(stderr, "write failed\n");
     return ok ? 0 : 1;
@@ -112,15 +112,15 @@ int legacy() {
 
 // The data key as a sign-in with the password finds it.
 storage::DataKey dataKey() {
-    auto store = storage::openStore(storage::kDataFile, storage::DataKey());
+    auto store = datafiles::openStore(datafiles::kDataFile, storage::DataKey());
     if (!store || !store->entriesSealed()) return {};
-    const storage::LoginMatch match = storage::checkLogin(storage::readDataHeader(*store).passwordCheck, kPassword);
+    const datafiles::LoginMatch match = datafiles::checkLogin(datafiles::readDataHeader(*store).passwordCheck, kPassword);
     return match.hasWrapKey ? storage::unwrapDataKey(store->keySlot(storage::KeySlot::LoginPassword), match.wrapKey)
                             : storage::DataKey();
 }
 
 bool expectRows(const char* file, std::vector<Row> want, int fieldCount, const storage::DataKey& key) {
-    auto store = storage::openStore(file, key);
+    auto store = datafiles::openStore(file, key);
     if (!store) {
         std::fprintf(stderr, "%s: cannot open\n", file);
         return false;
@@ -131,8 +131,8 @@ bool expectRows(const char* file, std::vector<Row> want, int fieldCount, const s
         for (int f = 0; f < fieldCount; ++f) {
             std::string got = store->read(fieldName(f + 1));
             // The password is kept as a verifier of it.
-            if (r == 0 && f == 1 && std::string(file) == storage::kDataFile && storage::isLoginVerifier(got) &&
-                storage::matchesLogin(got, kPassword))
+            if (r == 0 && f == 1 && std::string(file) == datafiles::kDataFile && datafiles::isLoginVerifier(got) &&
+                datafiles::matchesLogin(got, kPassword))
                 got = kPassword;
             if (got != want[r][static_cast<std::size_t>(f)]) {
                 std::fprintf(stderr, "%s: record %zu field %d: got \"%s\"\n", file, r + 1, f + 1,
@@ -156,10 +156,10 @@ int check() {
     const storage::DataKey key = dataKey();
     bool ok = key.present();
     if (!ok) std::fprintf(stderr, "data.edb: no data key for the password\n");
-    ok = ok && expectRows(storage::kDataFile, data, storage::kDataFieldCount, key) &&
-         expectRows(storage::kDataExFile, dataEx, storage::kDataExFieldCount, key);
+    ok = ok && expectRows(datafiles::kDataFile, data, datafiles::kDataFieldCount, key) &&
+         expectRows(datafiles::kDataExFile, dataEx, datafiles::kDataExFieldCount, key);
     // The deleted mark came across too: purging drops exactly that record.
-    if (auto store = ok ? storage::openStore(storage::kDataFile, key) : std::nullopt) {
+    if (auto store = ok ? datafiles::openStore(datafiles::kDataFile, key) : std::nullopt) {
         // Never closed: the file stays as it is.
         store->purgeDeleted();
         if (store->recordCount() != static_cast<int>(data.size()) - 1) {
@@ -192,7 +192,7 @@ std::string payloadOf(std::vector<storage::FieldDefinition> fields, std::vector<
 
 int seeds() {
     storage::setKdfIterationsForNewFiles(16);
-    const std::string dir = storage::runDirectory();
+    const std::string dir = datafiles::runDirectory();
     const auto two = std::vector<storage::FieldDefinition>{{"a", storage::FieldKind::Text, 100},
                                                            {GB("名1"), storage::FieldKind::Text, 4}};
     bool ok = writeBytes(dir + "\\payload-empty.bin", payloadOf(two, {}, {})) &&
@@ -201,14 +201,14 @@ int seeds() {
     // Store files, cheap to open: one unprotected, one under the access password.
     ok = RecordStore::create(dir + "\\store-empty.edb", two) && ok;
     const std::string full = dir + "\\store-records.edb";
-    auto store = RecordStore::openNew(full, storage::dataExSchema());
-    ok = ok && store && store->setPassword(storage::accessPassword()) &&
+    auto store = RecordStore::openNew(full, datafiles::dataExSchema());
+    ok = ok && store && store->setPassword(datafiles::accessPassword()) &&
          appendRows(*store, {{GB("密码库2"), "1"}}) && appendRows(*store, dataExEntries()) && store->close();
     // Entries sealed under the fuzz target's data key, a key slot beside them.
     const std::string sealedPath = dir + "\\store-sealed.edb";
     const auto fuzzKey = storage::DataKey::fromBytes(std::string(storage::crypto::kKeySize, 'f'));
-    auto sealedStore = RecordStore::openNew(sealedPath, storage::dataExSchema());
-    ok = ok && sealedStore && sealedStore->setPassword(storage::accessPassword()) &&
+    auto sealedStore = RecordStore::openNew(sealedPath, datafiles::dataExSchema());
+    ok = ok && sealedStore && sealedStore->setPassword(datafiles::accessPassword()) &&
          appendRows(*sealedStore, {{GB("密码库2"), "1"}}) && appendRows(*sealedStore, dataExEntries()) &&
          sealedStore->sealEntries(fuzzKey) && sealedStore->setKeySlot(storage::KeySlot::LoginPassword, "slot") &&
          sealedStore->close();
@@ -227,12 +227,12 @@ std::string bigCell(int entry, int column) {
 }
 
 int big(int entries) {
-    const std::string dir = storage::runDirectory();
-    for (const char* name : {storage::kDataFile, storage::kDataExFile})
+    const std::string dir = datafiles::runDirectory();
+    for (const char* name : {datafiles::kDataFile, datafiles::kDataExFile})
         platform::fileSystem().remove(dir + "\\" + name);
-    bool ok = storage::createDataStore() && storage::createDataExStoreWithHeader();
+    bool ok = datafiles::createDataStore() && datafiles::createDataExStoreWithHeader();
     auto fill = [&](const char* file, int fields, const Row* header) {
-        auto store = ok ? storage::openStore(file, storage::DataKey()) : std::nullopt;
+        auto store = ok ? datafiles::openStore(file, storage::DataKey()) : std::nullopt;
         if (!store) return false;
         bool done = !header || appendRows(*store, {*header});
         for (int e = 0; done && e < entries; ++e) {
@@ -242,7 +242,7 @@ int big(int entries) {
         return done && store->close();
     };
     const Row header = {"bench", "bench", GB("网站"), GB("账号"), GB("密码"), GB("邮箱"), GB("备注")};
-    ok = fill(storage::kDataFile, 6, &header) && fill(storage::kDataExFile, 5, nullptr);
+    ok = fill(datafiles::kDataFile, 6, &header) && fill(datafiles::kDataExFile, 5, nullptr);
     // Sealed as a first sign-in seals them, so that the program's own sign-ins
     // find the layout they always find.
     ok = ok && signin::signIn("bench", "bench", false).result == signin::AccountResult::SignedIn;
@@ -252,8 +252,8 @@ int big(int entries) {
 
 int dump() {
     bool ok = true;
-    for (const char* file : {storage::kDataFile, storage::kDataExFile}) {
-        auto store = storage::openStore(file, storage::DataKey());
+    for (const char* file : {datafiles::kDataFile, datafiles::kDataExFile}) {
+        auto store = datafiles::openStore(file, storage::DataKey());
         if (!store) {
             std::fprintf(stderr, "%s: cannot open\n", file);
             ok = false;
@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
 #else
     const std::string dir = text::gbFromUtf8(argv[2]);
 #endif
-    storage::setRunDirectory(dir);
+    datafiles::setRunDirectory(dir);
     if (command == "write" || command == "legacy" || command == "seeds" || command == "big") {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(text::utf16FromGb(dir)), ec);

@@ -4,11 +4,11 @@
 
 #include "app/vorda_program.h"
 #include "skin/host/skin_setup_win32.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "ui/win32/win32_backend.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    vorda::storage::prepareStoreKeysInBackground();
+    vorda::datafiles::prepareStoreKeysInBackground();
     vorda::ui::Win32Backend backend;
     vorda::skinning::SkinSetup& skins = vorda::skinhost::win32SkinSetup(backend);
     vorda::app::VordaProgram program(backend, [&skins](int skin) { skins.apply(skin); });

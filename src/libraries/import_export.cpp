@@ -9,7 +9,7 @@
 #include "shared/store_errors.h"
 #include "platform/filesystem.h"
 #include "storage/record_store.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "text/gb18030.h"
 #include "text/one_line.h"
 
@@ -130,7 +130,7 @@ std::string libraryText(const ui::ListView& list, int columns) {
 void exportLibrary(MainWindow& w) {
     ui::FileDialog& dialog = w.通用对话框1;
     dialog.save = true;
-    dialog.initialDirectory = storage::runDirectory();
+    dialog.initialDirectory = datafiles::runDirectory();
     dialog.filter = filterText();
     const LibraryDescriptor* lib = libraryOnPage(w.高级选择夹1.currentPage());
     if (!lib) return;
@@ -183,8 +183,8 @@ bool appendEntry(RecordStore& store, const std::vector<int>& fields, std::span<c
             cell = joined;
             ++imported.joinedFields;
         }
-        if (cell.size() > storage::kStoreFieldLength &&
-            storage::storedText(cell, storage::kStoreFieldLength).size() < cell.size())
+        if (cell.size() > datafiles::kStoreFieldLength &&
+            storage::storedText(cell, datafiles::kStoreFieldLength).size() < cell.size())
             ++imported.cutFields;
         store.write(fields[k], cell);
     }
@@ -231,7 +231,7 @@ std::string importReport(const Imported& imported, const std::optional<CsvFormat
     }
     if (imported.cutFields > 0)
         text += GB("其中 ") + std::to_string(imported.cutFields) + GB(" 个字段超过 ") +
-                std::to_string(storage::kStoreFieldLength) + GB(" 字节，超出部分未保留。");
+                std::to_string(datafiles::kStoreFieldLength) + GB(" 字节，超出部分未保留。");
     if (imported.joinedFields > 0)
         text += GB("其中 ") + std::to_string(imported.joinedFields) + GB(" 个字段中的制表符或换行已替换为空格。");
     if (imported.filledLines > 0)
@@ -243,7 +243,7 @@ std::string importReport(const Imported& imported, const std::optional<CsvFormat
 
 void importLibrary(MainWindow& w) {
     ui::FileDialog& dialog = w.通用对话框2;
-    dialog.initialDirectory = storage::runDirectory();
+    dialog.initialDirectory = datafiles::runDirectory();
     dialog.filter = importFilterText();
     const LibraryDescriptor* lib = libraryOnPage(w.高级选择夹1.currentPage());
     if (!lib) return;
@@ -270,7 +270,7 @@ void importLibrary(MainWindow& w) {
             busy.reset();
             b.messageBox(GB("无法识别此 CSV 文件的格式：") + dialog.fileName, GB("错误"), ui::MessageKind::Warning);
             told = true;
-        } else if (auto store = storage::openStore(lib->storeFile, w.dataKey); !store) {
+        } else if (auto store = datafiles::openStore(lib->storeFile, w.dataKey); !store) {
             busy.reset();
             shared::showCannotOpenStore(b, lib->storeFile);
             told = true;

@@ -5,7 +5,7 @@
 
 #include "shared/store_errors.h"
 #include "storage/record_store.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "text/gb18030.h"
 #include "text/one_line.h"
 
@@ -134,14 +134,14 @@ void showChangedSinceLoaded(ui::Backend& b, const std::string& fileName) {
 
 std::vector<int> dataFieldIndexes(const RecordStore& store, const LibraryDescriptor& lib) {
     std::vector<int> fields;
-    for (int k = 0; k < lib.dataFields; ++k) fields.push_back(store.fieldIndex(storage::fieldName(k + 1)));
+    for (int k = 0; k < lib.dataFields; ++k) fields.push_back(store.fieldIndex(datafiles::fieldName(k + 1)));
     return fields;
 }
 
 const LibraryDescriptor& customLibrary() {
     static const LibraryDescriptor lib{
         shared::kCustomPage,
-        storage::kDataFile,
+        datafiles::kDataFile,
         6,
         &W::超级列表框1,
         {&W::编辑框1, &W::编辑框2, &W::编辑框3, &W::编辑框4, &W::编辑框5, &W::编辑框6},
@@ -167,7 +167,7 @@ const LibraryDescriptor& customLibrary() {
 const LibraryDescriptor& passwordLibrary() {
     static const LibraryDescriptor lib{
         shared::kPasswordPage,
-        storage::kDataExFile,
+        datafiles::kDataExFile,
         5,
         &W::超级列表框2,
         {&W::编辑1, &W::编辑2, &W::编辑3, &W::编辑4, &W::编辑5},
@@ -221,7 +221,7 @@ void showEntryCount(MainWindow& w, const LibraryDescriptor& lib, std::size_t cou
 }
 
 bool loadLibrary(MainWindow& w, const LibraryDescriptor& lib, bool reportFailure) {
-    auto opened = storage::openStore(lib.storeFile, w.dataKey);
+    auto opened = datafiles::openStore(lib.storeFile, w.dataKey);
     // Sealed since the window opened, the file shows no entry to it.
     const bool sealedElsewhere = opened && shared::sealedWithoutKey(*opened, w.dataKey);
     if (!opened || sealedElsewhere) {
@@ -289,7 +289,7 @@ bool saveRows(MainWindow& w, const LibraryDescriptor& lib, bool& rowsStored) {
     rowsStored = false;
     ui::Backend& b = w.backend();
     const ui::ListView& list = w.*lib.list;
-    auto opened = storage::openStore(lib.storeFile, w.dataKey);
+    auto opened = datafiles::openStore(lib.storeFile, w.dataKey);
     if (!opened) {
         shared::showCannotOpenStore(b, lib.storeFile);
         return false;
@@ -315,7 +315,7 @@ bool saveRows(MainWindow& w, const LibraryDescriptor& lib, bool& rowsStored) {
             const bool wrote = store.write(fields[k], text);
             // A list cell holds no zero byte: only its length may cut it.
             if (!wrote) text = {};
-            if (text.size() > storage::kStoreFieldLength) text = storage::storedText(text, storage::kStoreFieldLength);
+            if (text.size() > datafiles::kStoreFieldLength) text = storage::storedText(text, datafiles::kStoreFieldLength);
             if (!wrote || text.size() != given) asWritten = false;
             written.add(text);
             if (k == 0) firstWritten = wrote;

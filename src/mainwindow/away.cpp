@@ -1,8 +1,8 @@
 #include "mainwindow/away.h"
 
-#include "storage/header_records.h"
+#include "datafiles/header_records.h"
 #include "storage/record_store.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 
 namespace vorda::mainwindow {
 
@@ -11,8 +11,8 @@ namespace {
 // As data.edb says now: the tick may have changed since the window opened.
 // A file that cannot be read says nothing, and the window locks.
 bool automaticSignInOn() {
-    auto store = storage::openStore(storage::kDataFile, storage::DataKey());
-    return store && store->recordCount() > 0 && storage::readDataHeader(*store).autoLogin();
+    auto store = datafiles::openStore(datafiles::kDataFile, storage::DataKey());
+    return store && store->recordCount() > 0 && datafiles::readDataHeader(*store).autoLogin();
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 
 #include "mainwindow/navigation.h"
 #include "shared/store_errors.h"
-#include "storage/header_records.h"
+#include "datafiles/header_records.h"
 #include "storage/record_store.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "text/gb18030.h"
 
 namespace vorda::mainwindow {
@@ -24,22 +24,22 @@ namespace {
 class CreationReader {
 public:
     explicit CreationReader(ui::Backend& b) : b_(b) {}
-    std::optional<storage::DataHeader> dataHeader() {
-        auto store = open(storage::kDataFile);
+    std::optional<datafiles::DataHeader> dataHeader() {
+        auto store = open(datafiles::kDataFile);
         if (!store) return std::nullopt;
-        return storage::readDataHeader(*store);
+        return datafiles::readDataHeader(*store);
     }
-    std::optional<storage::DataExHeader> dataExHeader() {
-        auto store = open(storage::kDataExFile);
+    std::optional<datafiles::DataExHeader> dataExHeader() {
+        auto store = open(datafiles::kDataExFile);
         if (!store) return std::nullopt;
-        return storage::readDataExHeader(*store);
+        return datafiles::readDataExHeader(*store);
     }
     const std::set<std::string>& reported() const { return reported_; }
 
 private:
     std::optional<RecordStore> open(const std::string& file) {
         // Header records read without the data key.
-        auto store = storage::openStore(file, storage::DataKey());
+        auto store = datafiles::openStore(file, storage::DataKey());
         if (!store && reported_.insert(file).second) showCannotOpenStore(b_, file);
         return store;
     }
@@ -55,7 +55,7 @@ std::set<std::string> showHeaderRecords(MainWindow& w) {
 
     // 1. Column titles of the custom library.
     if (const auto header = reader.dataHeader())
-        for (int k = 1; k <= storage::kCustomTitleCount; ++k) w.超级列表框1.setColumnTitle(k, header->titles[static_cast<std::size_t>(k - 1)]);
+        for (int k = 1; k <= datafiles::kCustomTitleCount; ++k) w.超级列表框1.setColumnTitle(k, header->titles[static_cast<std::size_t>(k - 1)]);
 
     // 2. Balloon tips.
     b.attachTip(w.图形按钮1.id(), GB("设置"));
@@ -67,7 +67,7 @@ std::set<std::string> showHeaderRecords(MainWindow& w) {
     w.高级选择夹1.setHeadersVisible(false);
 
     // 4. The home library flag.
-    const bool custom = reader.dataExHeader().value_or(storage::DataExHeader()).customLibraryIsHome();
+    const bool custom = reader.dataExHeader().value_or(datafiles::DataExHeader()).customLibraryIsHome();
 
     // 5 to 7. Indicator, link colours and page of the home library.
     showLibraryPage(w, custom ? kCustomPage : kPasswordPage);
@@ -78,7 +78,7 @@ std::set<std::string> showHeaderRecords(MainWindow& w) {
     // 9, 10. Captions beside the custom edit boxes, and the user name.
     if (const auto header = reader.dataHeader()) {
         const ui::Label* captions[] = {&w.透明标签7, &w.透明标签8, &w.透明标签9, &w.透明标签10, &w.透明标签11};
-        for (int k = 0; k < storage::kCustomTitleCount; ++k) captions[k]->setText(header->titles[static_cast<std::size_t>(k)]);
+        for (int k = 0; k < datafiles::kCustomTitleCount; ++k) captions[k]->setText(header->titles[static_cast<std::size_t>(k)]);
         w.透明标签2.setText(header->userName());
     }
     return reader.reported();

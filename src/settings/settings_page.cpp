@@ -4,10 +4,11 @@
 
 #include "shared/field_limits.h"
 #include "shared/store_errors.h"
-#include "storage/header_records.h"
-#include "storage/login_verifier.h"
+#include "datafiles/header_records.h"
+#include "datafiles/login_verifier.h"
+#include "storage/held_secrets.h"
 #include "storage/record_store.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "text/gb18030.h"
 #include "text/number.h"
 
@@ -25,7 +26,7 @@ std::vector<const ui::Edit*> titleBoxes(MainWindow& w) {
 // window, whose handlers open stores of their own. All this page touches is
 // in the header records and key slots, which open without the data key.
 std::optional<RecordStore> openData(ui::Backend& b, const std::string& file) {
-    auto store = storage::openStore(file, storage::DataKey());
+    auto store = datafiles::openStore(file, storage::DataKey());
     if (!store) shared::showCannotOpenStore(b, file);
     return store;
 }
@@ -33,12 +34,12 @@ std::optional<RecordStore> openData(ui::Backend& b, const std::string& file) {
 }  // namespace
 
 void fillColumnTitleBoxes(MainWindow& w) {
-    auto store = openData(w.backend(), storage::kDataFile);
+    auto store = openData(w.backend(), datafiles::kDataFile);
     if (!store) return;
-    const storage::DataHeader header = storage::readDataHeader(*store);
+    const datafiles::DataHeader header = datafiles::readDataHeader(*store);
     store.reset();
     auto boxes = titleBoxes(w);
-    for (int k = 0; k < storage::kCustomTitleCount; ++k) boxes[k]->setText(header.titles[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < datafiles::kCustomTitleCount; ++k) boxes[k]->setText(header.titles[static_cast<std::size_t>(k)]);
 }
 
 void changeLoginPassword(MainWindow& w) {
@@ -56,10 +57,10 @@ void changeLoginPassword(MainWindow& w) {
         w.编辑框16.focus();
         return;
     }
-    auto store = openData(b, storage::kDataFile);
+    auto store = openData(b, datafiles::kDataFile);
     if (!store) return;
-    storage::DataHeader header = storage::readDataHeader(*store);
-    const storage::LoginMatch match = storage::checkLogin(header.passwordCheck, oldPassword);
+    datafiles::DataHeader header = datafiles::readDataHeader(*store);
+    const datafiles::LoginMatch match = datafiles::checkLogin(header.passwordCheck, oldPassword);
     if (!match.matches) {
         store.reset();
         b.messageBox(GB("抱歉，原始密码错误！"), GB("警告"), ui::MessageKind::Warning);
@@ -90,7 +91,7 @@ void changeLoginPassword(MainWindow& w) {
         w.编辑框16.focus();
         return;
     }
-    const storage::NewLogin login = storage::makeLogin(newPassword);
+    const datafiles::NewLogin login = datafiles::makeLogin(newPassword);
     header.passwordCheck = login.verifier;
     // The data key is wrapped anew under the new password; no entry is
     // rewritten. The sign-out below switches automatic sign-in off; doing it
@@ -98,12 +99,12 @@ void changeLoginPassword(MainWindow& w) {
     // automatic sign-in on. The new password is in force only once it is on disk.
     bool rewrapped = true;
     if (store->entriesSealed())
-        rewrapped = storage::storeLoginKey(*store, storage::unwrapLoginKey(*store, match), login.wrapKey);
-    const bool saved = !header.passwordCheck.empty() && rewrapped && storage::updateDataHeader(*store, header) &&
-                       storage::dropAutoLoginMarker(*store) && store->close();
+        rewrapped = datafiles::storeLoginKey(*store, datafiles::unwrapLoginKey(*store, match), login.wrapKey);
+    const bool saved = !header.passwordCheck.empty() && rewrapped && datafiles::updateDataHeader(*store, header) &&
+                       datafiles::dropAutoLoginMarker(*store) && store->close();
     store.reset();
     if (!saved) {
-        shared::showNotWritten(b, storage::kDataFile, GB("密码修改失败："), GB("原密码仍然有效。"));
+        shared::showNotWritten(b, datafiles::kDataFile, GB("密码修改失败："), GB("原密码仍然有效。"));
         return;
     }
     b.messageBox(GB("密码修改成功"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
@@ -125,33 +126,33 @@ bool refusedAsSealed(MainWindow& w, std::optional<RecordStore>& store, const std
 
 void saveColumnTitles(MainWindow& w) {
     ui::Backend& b = w.backend();
-    auto store = openData(b, storage::kDataFile);
-    if (!store || refusedAsSealed(w, store, storage::kDataFile)) return;
-    storage::DataHeader header = storage::readDataHeader(*store);
+    auto store = openData(b, datafiles::kDataFile);
+    if (!store || refusedAsSealed(w, store, datafiles::kDataFile)) return;
+    datafiles::DataHeader header = datafiles::readDataHeader(*store);
     auto boxes = titleBoxes(w);
-    for (int k = 0; k < storage::kCustomTitleCount; ++k) header.titles[static_cast<std::size_t>(k)] = boxes[k]->text();
+    for (int k = 0; k < datafiles::kCustomTitleCount; ++k) header.titles[static_cast<std::size_t>(k)] = boxes[k]->text();
     // A write fails without a header record to hold the titles.
-    const bool saved = !header.passwordCheck.empty() && storage::updateDataHeader(*store, header) && store->close();
+    const bool saved = !header.passwordCheck.empty() && datafiles::updateDataHeader(*store, header) && store->close();
     store.reset();
     if (saved)
         b.messageBox(GB("设置完毕，请重启软件生效"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
     else
-        shared::showNotWritten(b, storage::kDataFile, GB("设置失败："), GB("表列名没有保存。"));
+        shared::showNotWritten(b, datafiles::kDataFile, GB("设置失败："), GB("表列名没有保存。"));
 }
 
 void toggleHomeLibrary(MainWindow& w) {
     ui::Backend& b = w.backend();
-    auto store = openData(b, storage::kDataExFile);
-    if (!store || refusedAsSealed(w, store, storage::kDataExFile)) return;
-    storage::DataExHeader header = storage::readDataExHeader(*store);
+    auto store = openData(b, datafiles::kDataExFile);
+    if (!store || refusedAsSealed(w, store, datafiles::kDataExFile)) return;
+    datafiles::DataExHeader header = datafiles::readDataExHeader(*store);
     const int value = text::leadingInteger(header.homeFlag);
     if (value != 0 && value != 1) return;
     header.homeFlag.assign(1, value == 0 ? '1' : '0');
     // A write fails without a header record to hold the flag.
-    const bool saved = storage::updateDataExHeader(*store, header) && store->close();
+    const bool saved = datafiles::updateDataExHeader(*store, header) && store->close();
     store.reset();
     if (!saved) {
-        shared::showCannotSaveStore(b, storage::kDataExFile);
+        shared::showCannotSaveStore(b, datafiles::kDataExFile);
         return;
     }
     w.透明标签23.setText(value == 0 ? GB("密码库") : GB("自定义库"));

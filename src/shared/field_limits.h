@@ -4,15 +4,15 @@
 #include <cstddef>
 #include <string>
 
-#include "storage/header_records.h"
-#include "storage/store_files.h"
+#include "datafiles/header_records.h"
+#include "datafiles/store_files.h"
 #include "ui/ui.h"
 
 namespace vorda::shared {
 
-inline constexpr std::size_t kFieldBytes = storage::kStoreFieldLength;
+inline constexpr std::size_t kFieldBytes = datafiles::kStoreFieldLength;
 // The stored user name leaves room for the automatic sign-in marker.
-inline constexpr std::size_t kUserNameBytes = kFieldBytes - std::char_traits<char>::length(storage::kAutoLoginMarker);
+inline constexpr std::size_t kUserNameBytes = kFieldBytes - std::char_traits<char>::length(datafiles::kAutoLoginMarker);
 
 // "最多保存 100 字节（约 50 个汉字），超出部分未保留。"
 std::string fieldLimitTip(std::size_t bytes);

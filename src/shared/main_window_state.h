@@ -7,7 +7,7 @@
 #include "shared/main_window_form.h"
 #include "shared/program.h"
 #include "storage/data_key.h"
-#include "storage/login_verifier.h"
+#include "storage/held_secrets.h"
 #include "ui/ui.h"
 
 namespace vorda::shared {

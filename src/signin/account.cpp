@@ -4,12 +4,13 @@
 
 #include "platform/filesystem.h"
 #include "platform/user_protection.h"
-#include "storage/program_backups.h"
-#include "storage/header_records.h"
-#include "storage/login_verifier.h"
+#include "datafiles/program_backups.h"
+#include "datafiles/header_records.h"
+#include "datafiles/login_verifier.h"
+#include "storage/held_secrets.h"
 #include "storage/record_store.h"
 #include "storage/store_crypto.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 
 namespace vorda::signin {
 
@@ -36,7 +37,7 @@ bool keepWindowsCopy(RecordStore& store, const DataKey& key) {
 // Automatic sign-in follows the marker; the Windows user's copy of the key
 // goes with it.
 bool storeMarkedName(RecordStore& store, const std::string& marked, const DataKey& key) {
-    const bool named = storage::setStoredName(store, marked);
+    const bool named = datafiles::setStoredName(store, marked);
     if (!hasAutoLoginMarker(marked)) return store.setKeySlot(KeySlot::WindowsUser, {}) && named;
     return (!key.present() || keepWindowsCopy(store, key)) && named;
 }
@@ -46,7 +47,7 @@ bool storeMarkedName(RecordStore& store, const std::string& marked, const DataKe
 // older layout meanwhile.
 void bringDataExUpToDate(const DataKey& key) {
     // Opened without the key: a sealed file then only shows that it is one.
-    auto store = storage::openStore(storage::kDataExFile, DataKey());
+    auto store = datafiles::openStore(datafiles::kDataExFile, DataKey());
     if (!store) return;
     if (store->entriesSealed() ? store->upgradeLayout() : store->sealEntries(key)) store->close();
 }
@@ -54,7 +55,7 @@ void bringDataExUpToDate(const DataKey& key) {
 // data.edb in today's layout, when a sign-in that writes nothing else finds
 // it in an older one.
 void bringDataUpToDate() {
-    auto store = storage::openStore(storage::kDataFile, DataKey());
+    auto store = datafiles::openStore(datafiles::kDataFile, DataKey());
     if (store && store->upgradeLayout()) store->close();
 }
 
@@ -63,17 +64,17 @@ void bringDataUpToDate() {
 DataKey keptKey(const std::string& password) {
     constexpr int kMostTried = 3;  // each verifier costs one slow derivation
     std::vector<std::string> tried;
-    for (const storage::Backup& b : storage::backupsOf(storage::runDirectory() + "\\" + storage::kDataFile)) {
+    for (const storage::Backup& b : storage::backupsOf(datafiles::runDirectory() + "\\" + datafiles::kDataFile)) {
         DataKey key;
         {
-            auto backup = RecordStore::open(b.path, storage::accessPassword());
-            if (!backup || !backup->entriesSealed() || backup->recordCount() == 0 || !storage::hasAccountFields(*backup))
+            auto backup = RecordStore::open(b.path, datafiles::accessPassword());
+            if (!backup || !backup->entriesSealed() || backup->recordCount() == 0 || !datafiles::hasAccountFields(*backup))
                 continue;
-            const std::string check = storage::readDataHeader(*backup).passwordCheck;
+            const std::string check = datafiles::readDataHeader(*backup).passwordCheck;
             if (std::find(tried.begin(), tried.end(), check) != tried.end()) continue;
             if (static_cast<int>(tried.size()) == kMostTried) break;
             tried.push_back(check);
-            key = storage::unwrapLoginKey(*backup, storage::checkLogin(check, password));
+            key = datafiles::unwrapLoginKey(*backup, datafiles::checkLogin(check, password));
         }
         platform::fileSystem().remove(b.path + ".lock");
         if (key.present()) return key;
@@ -86,29 +87,29 @@ DataKey keptKey(const std::string& password) {
 // it is made anew for this one.
 // The folder the files went to is told, empty when none moved.
 bool setEarlierKeysApart(const DataKey& key, std::string& folderMade) {
-    const auto folder = storage::putAsideOtherKeys(key, &folderMade);
+    const auto folder = datafiles::putAsideOtherKeys(key, &folderMade);
     if (!folder) return false;
-    if (!folder->empty() && !platform::fileSystem().exists(storage::runDirectory() + "\\" + storage::kDataExFile))
-        return storage::createDataExStoreWithHeader();
+    if (!folder->empty() && !platform::fileSystem().exists(datafiles::runDirectory() + "\\" + datafiles::kDataExFile))
+        return datafiles::createDataExStoreWithHeader();
     return true;
 }
 
 // dataex.edb's entries sealed under some data key: a new key would leave them
 // to the earlier account.
 bool dataExSealed() {
-    return !storage::sealingKeyId(storage::runDirectory() + "\\" + storage::kDataExFile).empty();
+    return !datafiles::sealingKeyId(datafiles::runDirectory() + "\\" + datafiles::kDataExFile).empty();
 }
 
 }  // namespace
 
 void finishInterruptedWork() {
-    storage::finishPendingWork(storage::kDataFile);
-    storage::finishPendingWork(storage::kDataExFile);
+    datafiles::finishPendingWork(datafiles::kDataFile);
+    datafiles::finishPendingWork(datafiles::kDataExFile);
 }
 
 StoredAccount readAccount() {
     StoredAccount account;
-    storage::OpenResult opened = storage::tryOpenStore(storage::kDataFile, DataKey());
+    storage::OpenResult opened = datafiles::tryOpenStore(datafiles::kDataFile, DataKey());
     auto& store = opened.store;
     account.failure = opened.failure;
     if (!store) return account;
@@ -116,21 +117,21 @@ StoredAccount readAccount() {
     account.exists = store->recordCount() > 0;
     account.sealed = store->entriesSealed();
     account.windowsCopy = store->keySlot(KeySlot::WindowsUser);
-    if (account.exists) account.header = storage::readDataHeader(*store);
+    if (account.exists) account.header = datafiles::readDataHeader(*store);
     return account;
 }
 
 Account registerAccount(const std::string& markedName, const std::string& password) {
     Account account;
     // Made before the file is opened: the derivation takes a while.
-    const storage::NewLogin login = storage::makeLogin(password);
+    const datafiles::NewLogin login = datafiles::makeLogin(password);
     DataKey key = DataKey::generate();
     if (login.verifier.empty() || !key.present()) {
         account.result = AccountResult::NotSaved;
         return account;
     }
     {
-        auto probe = storage::openStore(storage::kDataFile, DataKey());
+        auto probe = datafiles::openStore(datafiles::kDataFile, DataKey());
         if (!probe) return account;
         if (probe->recordCount() != 0) {
             account.result = AccountResult::AccountExists;
@@ -142,19 +143,19 @@ Account registerAccount(const std::string& markedName, const std::string& passwo
         account.result = AccountResult::NotSaved;
         return account;
     }
-    auto store = storage::openStore(storage::kDataFile, DataKey());
+    auto store = datafiles::openStore(datafiles::kDataFile, DataKey());
     if (!store) return account;
     // The file may have gained its account since the window looked.
     if (store->recordCount() != 0) {
         account.result = AccountResult::AccountExists;
         return account;
     }
-    storage::DataHeader header;
+    datafiles::DataHeader header;
     header.storedName = markedName;
     header.passwordCheck = login.verifier;
-    const bool built = storage::hasAccountFields(*store) && store->addBlank() &&
-                       storage::updateDataHeader(*store, header) && store->sealEntries(key) &&
-                       storage::storeLoginKey(*store, key, login.wrapKey) && storeMarkedName(*store, markedName, key);
+    const bool built = datafiles::hasAccountFields(*store) && store->addBlank() &&
+                       datafiles::updateDataHeader(*store, header) && store->sealEntries(key) &&
+                       datafiles::storeLoginKey(*store, key, login.wrapKey) && storeMarkedName(*store, markedName, key);
     if (!built || !store->close()) {
         account.result = AccountResult::NotSaved;
         return account;
@@ -167,15 +168,15 @@ Account registerAccount(const std::string& markedName, const std::string& passwo
 
 Account signIn(const std::string& userName, const std::string& password, bool autoLogin) {
     Account account;
-    auto store = storage::openStore(storage::kDataFile, DataKey());
+    auto store = datafiles::openStore(datafiles::kDataFile, DataKey());
     if (!store) return account;
     account.result = AccountResult::Rejected;
-    if (store->recordCount() == 0 || !storage::hasAccountFields(*store)) return account;
-    storage::DataHeader header = storage::readDataHeader(*store);
+    if (store->recordCount() == 0 || !datafiles::hasAccountFields(*store)) return account;
+    datafiles::DataHeader header = datafiles::readDataHeader(*store);
     if (userName != header.userName()) return account;
     const bool sealed = store->entriesSealed();
     // The one slow derivation of a sign-in: the check and the wrap key.
-    const storage::LoginMatch match = storage::checkLogin(header.passwordCheck, password);
+    const datafiles::LoginMatch match = datafiles::checkLogin(header.passwordCheck, password);
     // An older data.edb put back by hand beside files sealed since: the
     // password of those files (changed since, maybe) takes up their key; its
     // own, when it opens none, makes no new one while dataex.edb is sealed.
@@ -187,26 +188,26 @@ Account signIn(const std::string& userName, const std::string& password, bool au
             if (match.matches) account.result = AccountResult::SealedByAnotherPassword;
             return account;
         }
-        store = storage::openStore(storage::kDataFile, DataKey());
+        store = datafiles::openStore(datafiles::kDataFile, DataKey());
         if (!store) {
             account.result = AccountResult::Unavailable;
             return account;
         }
         // Changed while the backups were looked at: the next click sees it.
-        if (store->entriesSealed() || store->recordCount() == 0 || !storage::hasAccountFields(*store) ||
-            storage::readDataHeader(*store).passwordCheck != header.passwordCheck)
+        if (store->entriesSealed() || store->recordCount() == 0 || !datafiles::hasAccountFields(*store) ||
+            datafiles::readDataHeader(*store).passwordCheck != header.passwordCheck)
             return account;
     } else if (!match.matches) {
         return account;
     }
 
     const std::string marked = markedName(userName, autoLogin);
-    const bool nameChanges = header.storedName != storage::storedText(marked, storage::kStoreFieldLength);
+    const bool nameChanges = header.storedName != storage::storedText(marked, datafiles::kStoreFieldLength);
     DataKey key;
     bool built = true;
-    storage::NewLogin login;
+    datafiles::NewLogin login;
     if (sealed) {
-        key = storage::unwrapLoginKey(*store, match);
+        key = datafiles::unwrapLoginKey(*store, match);
         if (!key.present()) {
             account.result = AccountResult::Unavailable;
             return account;
@@ -214,10 +215,10 @@ Account signIn(const std::string& userName, const std::string& password, bool au
         // A verifier of an older derivation is made anew, and the key wrapped
         // under it, in the commit that brings the file to today's layout.
         if (match.outdated) {
-            login = storage::makeLogin(password);
+            login = datafiles::makeLogin(password);
             header.passwordCheck = login.verifier;
-            built = !login.verifier.empty() && storage::updateDataHeader(*store, header) &&
-                    storage::storeLoginKey(*store, key, login.wrapKey);
+            built = !login.verifier.empty() && datafiles::updateDataHeader(*store, header) &&
+                    datafiles::storeLoginKey(*store, key, login.wrapKey);
         }
         store->upgradeLayout();
     } else {
@@ -226,7 +227,7 @@ Account signIn(const std::string& userName, const std::string& password, bool au
         const storage::crypto::Key* wrapKey = &match.wrapKey;
         // Taken up by the password of the files beside it: a verifier of that one.
         if (!match.hasWrapKey || !match.matches) {
-            login = storage::makeLogin(password);
+            login = datafiles::makeLogin(password);
             header.passwordCheck = login.verifier;
             wrapKey = &login.wrapKey;
         }
@@ -235,8 +236,8 @@ Account signIn(const std::string& userName, const std::string& password, bool au
         // another key put aside first.
         key = keptByBackups.present() ? keptByBackups : DataKey::generate();
         built = setEarlierKeysApart(key, account.putAside) && !header.passwordCheck.empty() &&
-                storage::updateDataHeader(*store, header) && store->sealEntries(key) &&
-                storage::storeLoginKey(*store, key, *wrapKey);
+                datafiles::updateDataHeader(*store, header) && store->sealEntries(key) &&
+                datafiles::storeLoginKey(*store, key, *wrapKey);
     }
     built = storeMarkedName(*store, marked, built ? key : DataKey()) && built;
     const bool saved = built && store->close();
@@ -261,7 +262,7 @@ Account signIn(const std::string& userName, const std::string& password, bool au
 
 Automatic signInAutomatically(const StoredAccount& account) {
     Automatic automatic;
-    const storage::DataHeader& header = account.header;
+    const datafiles::DataHeader& header = account.header;
     if (account.sealed) {
         auto held = platform::userProtection().unprotect(account.windowsCopy);
         if (!held) return automatic;
@@ -277,12 +278,12 @@ Automatic signInAutomatically(const StoredAccount& account) {
     }
     // No key comes from an older data.edb, and MainWindow never opens
     // without one while entries are sealed.
-    if (auto dataEx = storage::openStore(storage::kDataExFile, DataKey()); dataEx && dataEx->entriesSealed()) {
+    if (auto dataEx = datafiles::openStore(datafiles::kDataExFile, DataKey()); dataEx && dataEx->entriesSealed()) {
         automatic.result = AutomaticSignIn::NoKeyForSealed;
         return automatic;
     }
     automatic.result = AutomaticSignIn::Ready;
-    if (storage::isLoginVerifier(header.passwordCheck) || header.passwordCheck.size() >= storage::kStoreFieldLength)
+    if (datafiles::isLoginVerifier(header.passwordCheck) || header.passwordCheck.size() >= datafiles::kStoreFieldLength)
         return automatic;
     std::string typed = header.passwordCheck;
     const storage::WipedOnExit wipe(typed);

@@ -8,14 +8,14 @@
 #include <string>
 
 #include "storage/data_key.h"
-#include "storage/header_records.h"
+#include "datafiles/header_records.h"
 #include "storage/record_store.h"
 
 namespace vorda::signin {
 
-using storage::hasAutoLoginMarker;
-using storage::markedName;
-using storage::userNameOf;
+using datafiles::hasAutoLoginMarker;
+using datafiles::markedName;
+using datafiles::userNameOf;
 
 enum class AccountResult {
     SignedIn,
@@ -43,7 +43,7 @@ struct StoredAccount {
     bool opened = false;  // data.edb could be opened
     storage::OpenFailure failure = storage::OpenFailure::Missing;  // why not, when it could not
     bool exists = false;  // it has its header record
-    storage::DataHeader header;
+    datafiles::DataHeader header;
     bool sealed = false;  // its entries are sealed under a data key
     std::string windowsCopy;  // the data key protected for the Windows user, when kept
 };
@@ -56,7 +56,7 @@ void finishInterruptedWork();
 // Appends the header record with the marked name and a verifier of password
 // to a data.edb without records, so there is never a second header record,
 // and seals both files under a new data key. Whatever is sealed under an
-// earlier key is put aside first (storage::putAsideOtherKeys), never
+// earlier key is put aside first (datafiles::putAsideOtherKeys), never
 // rewritten; the new account starts with a fresh dataex.edb then.
 Account registerAccount(const std::string& markedName, const std::string& password);
 

@@ -7,11 +7,12 @@
 #include "shared/field_limits.h"
 #include "shared/store_errors.h"
 #include "signin/account.h"
-#include "storage/program_backups.h"
-#include "storage/header_records.h"
-#include "storage/login_verifier.h"
+#include "datafiles/program_backups.h"
+#include "datafiles/header_records.h"
+#include "datafiles/login_verifier.h"
+#include "storage/held_secrets.h"
 #include "storage/record_store.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "text/gb18030.h"
 
 namespace vorda::signin {
@@ -58,7 +59,7 @@ void reportUnavailable(Backend& b) {
     showError(b, GB("无法打开数据文件 data.edb，文件可能已被删除、已损坏或正被其他程序使用。"));
 }
 
-void reportNotSaved(Backend& b) { shared::showNotWritten(b, storage::kDataFile, "", GB("账户信息未能保存。")); }
+void reportNotSaved(Backend& b) { shared::showNotWritten(b, datafiles::kDataFile, "", GB("账户信息未能保存。")); }
 
 // Where the files of the account before went, once a new key moved them.
 void reportPutAside(Backend& b, const std::string& folder) {
@@ -68,7 +69,7 @@ void reportPutAside(Backend& b, const std::string& folder) {
 }
 
 bool fileExists(const char* fileName) {
-    return platform::fileSystem().exists(storage::runDirectory() + "\\" + fileName);
+    return platform::fileSystem().exists(datafiles::runDirectory() + "\\" + fileName);
 }
 
 // Opens MainWindow as the only window, with the key to the entries;
@@ -92,12 +93,12 @@ enum class Recovery {
 // So may a data.edb that opens without an account (noAccount): one made
 // afresh after a restore was declined, whose account no registration
 // replaced yet.
-Recovery offerRecovery(Backend& b, const char* fileName, storage::StoreCondition condition, bool noAccount = false) {
-    using storage::StoreCondition;
+Recovery offerRecovery(Backend& b, const char* fileName, datafiles::StoreCondition condition, bool noAccount = false) {
+    using datafiles::StoreCondition;
     if (noAccount) condition = StoreCondition::Opens;
     else if (condition != StoreCondition::Missing && condition != StoreCondition::Damaged) return Recovery::NotOffered;
     bool unreadable = false;
-    const auto backup = storage::newestUsableBackup(fileName, &unreadable);
+    const auto backup = datafiles::newestUsableBackup(fileName, &unreadable);
     if (!backup) return unreadable ? Recovery::Unreadable : Recovery::NotOffered;
     const bool missing = condition == StoreCondition::Missing;
     const std::string what = missing                                ? GB(" 不存在。")
@@ -105,9 +106,9 @@ Recovery offerRecovery(Backend& b, const char* fileName, storage::StoreCondition
                                                                   : GB(" 无法打开，可能已损坏。");
     // The time its content was saved, not the time it was replaced.
     const std::string question = GB("数据文件 ") + fileName + what + GB("是否从 ") +
-                                 storage::shownTime(storage::savedTime(*backup)) + GB(" 的备份恢复？");
+                                 datafiles::shownTime(storage::savedTime(*backup)) + GB(" 的备份恢复？");
     if (b.messageBox(question, GB("恢复数据"), ui::MessageKind::Question) != ui::Answer::Ok) return Recovery::Declined;
-    if (storage::restoreBackup(fileName, *backup)) return Recovery::Restored;
+    if (datafiles::restoreBackup(fileName, *backup)) return Recovery::Restored;
     showError(b, GB("无法从备份恢复数据文件 ") + fileName + (missing ? GB("。") : GB("，文件保持原样。")));
     return Recovery::Failed;
 }
@@ -115,7 +116,7 @@ Recovery offerRecovery(Backend& b, const char* fileName, storage::StoreCondition
 // Where data.edb does not open and no backup brings it back: a fresh one in
 // its place, so that an account can be registered, the old file kept aside.
 bool startAfresh(Backend& b) {
-    const std::string aside = storage::replaceWithFresh(storage::kDataFile, storage::createDataStore);
+    const std::string aside = datafiles::replaceWithFresh(datafiles::kDataFile, datafiles::createDataStore);
     if (aside.empty()) {
         showError(b, GB("数据文件 data.edb 无法打开，可能已损坏，也没有可用的备份。它无法移到 backup "
                          "文件夹，保持原样；请确认程序所在的目录可以写入，然后点击“登录”。"));
@@ -131,35 +132,35 @@ bool startAfresh(Backend& b) {
 // still does not open, says why and keeps a caption that a later click can
 // act on. The account as read in the end.
 StoredAccount settleDataFile(LoginState& s) {
-    using storage::StoreCondition;
+    using datafiles::StoreCondition;
     LoginWindow& w = s.w;
     Backend& b = w.window.backend();
     StoredAccount account = readAccount();
-    StoreCondition condition = account.opened ? StoreCondition::Opens : storage::conditionOf(account.failure);
+    StoreCondition condition = account.opened ? StoreCondition::Opens : datafiles::conditionOf(account.failure);
     Recovery recovery = Recovery::NotOffered;
     if (!account.opened) {
         // Before anything else reads it, a file that will not open may
         // come back from a backup.
-        recovery = offerRecovery(b, storage::kDataFile, condition);
+        recovery = offerRecovery(b, datafiles::kDataFile, condition);
         bool retry = recovery == Recovery::Restored;
         // A file made afresh would hide the backups from every later start:
         // only when the user said no, or there is nothing to bring back.
         const bool givenUp = recovery == Recovery::NotOffered || recovery == Recovery::Declined;
         if (condition == StoreCondition::Missing && givenUp) {
-            retry = storage::createDataStore();
+            retry = datafiles::createDataStore();
             if (!retry) condition = StoreCondition::ReadOnly;
         } else if (condition == StoreCondition::Damaged && recovery == Recovery::NotOffered) {
             retry = startAfresh(b);
         }
         if (retry) {
             account = readAccount();
-            if (!account.opened) condition = storage::conditionOf(account.failure);
+            if (!account.opened) condition = datafiles::conditionOf(account.failure);
         }
     }
     // An account the user has not yet given up by registering anew is
     // offered back at every start, not only at the one that found it gone.
     if (account.opened && !account.exists && recovery == Recovery::NotOffered &&
-        offerRecovery(b, storage::kDataFile, StoreCondition::Opens, true) == Recovery::Restored)
+        offerRecovery(b, datafiles::kDataFile, StoreCondition::Opens, true) == Recovery::Restored)
         account = readAccount();
     s.dataUnsettled = !account.opened;
     if (account.opened) {
@@ -201,19 +202,19 @@ StoredAccount settleDataFile(LoginState& s) {
 // Whether a missing one may be made afresh: not while a backup might yet
 // bring it back, so that the next start asks again.
 bool settleDataExFile(LoginState& s) {
-    using storage::StoreCondition;
+    using datafiles::StoreCondition;
     Backend& b = s.w.window.backend();
-    const StoreCondition condition = storage::storeCondition(storage::kDataExFile);
-    const Recovery recovery = offerRecovery(b, storage::kDataExFile, condition);
+    const StoreCondition condition = datafiles::storeCondition(datafiles::kDataExFile);
+    const Recovery recovery = offerRecovery(b, datafiles::kDataExFile, condition);
     s.dataExDeclined = recovery == Recovery::Declined && condition == StoreCondition::Damaged;
     if (condition == StoreCondition::Damaged && recovery == Recovery::NotOffered) {
-        const std::string aside = storage::replaceWithFresh(storage::kDataExFile, storage::createDataExStoreWithHeader);
+        const std::string aside = datafiles::replaceWithFresh(datafiles::kDataExFile, datafiles::createDataExStoreWithHeader);
         if (!aside.empty())
             showError(b, GB("数据文件 dataex.edb 无法打开，可能已损坏，也没有可用的备份。它已移到 backup 文件夹（") +
                              aside.substr(aside.rfind('\\') + 1) + GB("），密码库从空白开始。"));
     }
     // MainWindow would say as much when it reads it; here it is said once.
-    if (condition == StoreCondition::InUse && !platform::fileSystem().exists(storage::runDirectory() + "\\" + storage::kDataExFile))
+    if (condition == StoreCondition::InUse && !platform::fileSystem().exists(datafiles::runDirectory() + "\\" + datafiles::kDataExFile))
         showError(b, GB("无法打开数据文件 dataex.edb，文件可能已损坏或正被其他程序使用。"));
     if (condition == StoreCondition::Missing && recovery == Recovery::Unreadable)
         showError(b, GB("数据文件 dataex.edb 不存在，它的备份现在无法读取。请稍后重新启动程序。"));
@@ -258,7 +259,7 @@ void prepareLoginWindow(LoginState& s) {
     }
 
     // Before any hand-over: MainWindow reads the header record of dataex.edb.
-    if (makeDataEx && !fileExists(storage::kDataExFile) && !storage::createDataExStoreWithHeader())
+    if (makeDataEx && !fileExists(datafiles::kDataExFile) && !datafiles::createDataExStoreWithHeader())
         showError(b, GB("无法创建数据文件 dataex.edb，请确认程序所在的目录可以写入，然后重新启动程序。"));
 
     if (signInNow) handOver(s, *signInNow);
@@ -366,10 +367,10 @@ void onButton(LoginState& s) {
     // A declined restore of dataex.edb is offered again, as one of data.edb
     // is; a file that could not be looked at just now is asked about next time.
     if (s.dataExDeclined) {
-        using storage::StoreCondition;
-        const StoreCondition condition = storage::storeCondition(storage::kDataExFile);
+        using datafiles::StoreCondition;
+        const StoreCondition condition = datafiles::storeCondition(datafiles::kDataExFile);
         if (condition == StoreCondition::Damaged)
-            s.dataExDeclined = offerRecovery(s.w.window.backend(), storage::kDataExFile, condition) == Recovery::Declined;
+            s.dataExDeclined = offerRecovery(s.w.window.backend(), datafiles::kDataExFile, condition) == Recovery::Declined;
         else if (condition != StoreCondition::InUse)
             s.dataExDeclined = false;
     }

@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "platform/filesystem.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "text/gb18030.h"
 
 namespace vorda::skinning {
 
 std::string skinEnginePath() {
-    return storage::runDirectory() + "\\" + kSkinEngineFile;
+    return datafiles::runDirectory() + "\\" + kSkinEngineFile;
 }
 
 void SkinSetup::apply(int n) {

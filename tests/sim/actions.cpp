@@ -8,8 +8,8 @@
 #include "support/ui_fixture.h"
 #include "inspection.h"
 #include "storage/record_store.h"
-#include "storage/program_backups.h"
-#include "storage/store_files.h"
+#include "datafiles/program_backups.h"
+#include "datafiles/store_files.h"
 #include "text/gb18030.h"
 #include "ui/text_limit.h"
 
@@ -106,10 +106,10 @@ bool Runner::excused(const Step& s, const World::Shown& m) {
     // A damaged or missing file cannot be read, and saying so is true; the
     // next start offers it back.
     for (int lib : {kCustom, kPassword}) {
-        const char* file = lib == kCustom ? storage::kDataFile : storage::kDataExFile;
+        const char* file = lib == kCustom ? datafiles::kDataFile : datafiles::kDataExFile;
         if (m.text.find(std::string(" ") + file) == std::string::npos) continue;
         Inspection look(w_);
-        if (!storage::RecordStore::open(w_.path(file), storage::accessPassword())) return true;
+        if (!storage::RecordStore::open(w_.path(file), datafiles::accessPassword())) return true;
     }
     return false;
 }
@@ -117,11 +117,11 @@ bool Runner::excused(const Step& s, const World::Shown& m) {
 void Runner::takeRestores() {
     for (const World::Shown& m : w_.shown()) {
         if (m.title != GB("恢复数据")) continue;
-        const int lib = m.text.find(storage::kDataExFile) != std::string::npos ? kPassword : kCustom;
+        const int lib = m.text.find(datafiles::kDataExFile) != std::string::npos ? kPassword : kCustom;
         if (lib == kCustom) declinedData_ = !m.answeredYes;
         else declinedDataEx_ = !m.answeredYes && m.text.find(GB("无法打开，可能已损坏。")) != std::string::npos;
         // A restore that fails must leave the file where it was.
-        if (m.answeredYes && !w_.disk().get(w_.path(lib == kCustom ? storage::kDataFile : storage::kDataExFile)) &&
+        if (m.answeredYes && !w_.disk().get(w_.path(lib == kCustom ? datafiles::kDataFile : datafiles::kDataExFile)) &&
             m.text.find(GB("不存在")) == std::string::npos)
             problem("after a restore the user was asked for, the store file is missing");
     }
@@ -138,7 +138,7 @@ void Runner::takeRestores() {
         }
     // A missing dataex.edb not taken back is made anew, empty.
     for (const World::Shown& m : w_.shown())
-        if (m.title == GB("恢复数据") && !m.answeredYes && m.text.find(storage::kDataExFile) != std::string::npos &&
+        if (m.title == GB("恢复数据") && !m.answeredYes && m.text.find(datafiles::kDataExFile) != std::string::npos &&
             m.text.find(GB("不存在")) != std::string::npos)
             model_.libraries[kPassword].set({Rows{}}, w_.now());
     if (w_.loginOpen() && w_.login().初始登录.text() == GB("注册") && model_.mayBeRegistered()) {
@@ -147,7 +147,7 @@ void Runner::takeRestores() {
         // Not taken back: declined, now or at an earlier opening, or the
         // restore failed and said so.
         const bool declined = declinedData_ || std::any_of(w_.shown().begin(), w_.shown().end(), [](const World::Shown& m) {
-            return (m.title == GB("恢复数据") && !m.answeredYes && m.text.find(storage::kDataExFile) == std::string::npos) ||
+            return (m.title == GB("恢复数据") && !m.answeredYes && m.text.find(datafiles::kDataExFile) == std::string::npos) ||
                    m.text.starts_with(GB("无法从备份恢复数据文件 data.edb"));
         });
         const bool mayBeNone = std::any_of(model_.accounts.begin(), model_.accounts.end(),
@@ -204,7 +204,7 @@ void Runner::settleLibraries(const std::vector<Rows> expected[2], const char* wh
     for (int lib : {kCustom, kPassword}) {
         const Rows shown = listRows(w_, lib);
         // The user was told the file could not be read: the list shows nothing of it.
-        const std::string file = std::string(" ") + (lib == kCustom ? storage::kDataFile : storage::kDataExFile);
+        const std::string file = std::string(" ") + (lib == kCustom ? datafiles::kDataFile : datafiles::kDataExFile);
         if (std::any_of(w_.shown().begin(), w_.shown().end(), [&](const World::Shown& m) {
                 return m.title == GB("错误") && m.text.find(file) != std::string::npos;
             })) {
@@ -233,7 +233,7 @@ void Runner::signInOrRegister(const Step& s) {
 void Runner::checkAskedAgain(const Step& s, bool declinedBefore) {
     if (!declinedBefore || s.crash || s.ioError) return;
     const bool asked = std::any_of(w_.shown().begin(), w_.shown().end(), [](const World::Shown& m) {
-        return m.title == GB("恢复数据") && m.text.find(storage::kDataExFile) != std::string::npos;
+        return m.title == GB("恢复数据") && m.text.find(datafiles::kDataExFile) != std::string::npos;
     });
     // A click that found data.edb changed stops there and only says so.
     const bool stopped = std::any_of(w_.shown().begin(), w_.shown().end(), [](const World::Shown& m) {
@@ -243,9 +243,9 @@ void Runner::checkAskedAgain(const Step& s, bool declinedBefore) {
     if (asked || stopped) return;
     Inspection look(w_);
     // data.edb comes first: a click that stops at it asks nothing of dataex.edb.
-    if (storage::storeCondition(storage::kDataFile) != storage::StoreCondition::Opens) return;
-    const auto condition = storage::tryOpenStore(storage::kDataExFile, storage::DataKey());
-    if (!condition.store && condition.failure == storage::OpenFailure::Damaged && storage::newestUsableBackup(storage::kDataExFile))
+    if (datafiles::storeCondition(datafiles::kDataFile) != datafiles::StoreCondition::Opens) return;
+    const auto condition = datafiles::tryOpenStore(datafiles::kDataExFile, storage::DataKey());
+    if (!condition.store && condition.failure == storage::OpenFailure::Damaged && datafiles::newestUsableBackup(datafiles::kDataExFile))
         problem("a click on LoginWindow's button did not ask again about the damaged dataex.edb whose restore was declined");
 }
 
@@ -256,7 +256,7 @@ void Runner::registerAccount(const Step& s) {
     kept_.reset();
     // A dataex.edb of the first versions belongs to no key: the new account
     // takes it as it is.
-    const auto dataEx = w_.disk().get(w_.path(storage::kDataExFile));
+    const auto dataEx = w_.disk().get(w_.path(datafiles::kDataExFile));
     const bool plainDataEx = plainAllowed_ && dataEx && !sealedFile(*dataEx);
     const signin::LoginWindow l = w_.login();
     const std::string name = fresh("user");
@@ -356,7 +356,7 @@ void Runner::addEntry(const Step& s) {
         const ui::Edit& box = c.*d.edits[static_cast<std::size_t>(k)];
         w_.ui().typeText(box.id(), text);
         if (tooLong) {
-            const std::string kept = ui::fitFieldText("", text, text.size(), storage::kStoreFieldLength).text;
+            const std::string kept = ui::fitFieldText("", text, text.size(), datafiles::kStoreFieldLength).text;
             if (box.text() != kept) problem("a box kept " + std::to_string(box.text().size()) + " bytes of a long paste");
             text = kept;
         }

@@ -7,10 +7,10 @@
 #include "inspection.h"
 #include "runner.h"
 #include "support/ui_fixture.h"
-#include "storage/header_records.h"
-#include "storage/login_verifier.h"
+#include "datafiles/header_records.h"
+#include "datafiles/login_verifier.h"
 #include "storage/record_store.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "text/gb18030.h"
 
 namespace vorda::sim {
@@ -57,7 +57,7 @@ std::vector<Runner::Restore> Runner::restoresShown(const std::vector<World::Show
         if (i + 1 < shown.size() && shown[i + 1].text.starts_with(GB("无法从备份恢复"))) continue;
         const std::size_t a = m.text.find(from), b = m.text.find(to);
         if (a == std::string::npos || b == std::string::npos) continue;
-        const int lib = m.text.find(storage::kDataExFile) != std::string::npos ? kPassword : kCustom;
+        const int lib = m.text.find(datafiles::kDataExFile) != std::string::npos ? kPassword : kCustom;
         out.push_back({lib, World::secondsOf(m.text.substr(a + from.size(), b - a - from.size()))});
     }
     return out;
@@ -72,7 +72,7 @@ bool Runner::listAgrees(int lib, const Rows& shown, const Rows& stored) {
 std::optional<Rows> Runner::storedEntries(int lib) {
     Inspection look(w_);
     const storage::DataKey& key = w_.mainOpen() ? w_.mainState().dataKey : key_;
-    return entriesIn(w_.path(lib == kCustom ? storage::kDataFile : storage::kDataExFile), lib, key);
+    return entriesIn(w_.path(lib == kCustom ? datafiles::kDataFile : datafiles::kDataExFile), lib, key);
 }
 
 void Runner::expectLibrary(int lib, const Rows& before, const Rows& expected, bool anyOrder, bool appendOnly) {
@@ -92,7 +92,7 @@ void Runner::expectLibrary(int lib, const Rows& before, const Rows& expected, bo
     // the file back from a backup: the state of that time, whatever the action did.
     // Or, declined for a missing file, made it anew, empty: the model hears
     // of it when the step's questions are taken.
-    const std::string file = std::string(" ") + (lib == kCustom ? storage::kDataFile : storage::kDataExFile) + " ";
+    const std::string file = std::string(" ") + (lib == kCustom ? datafiles::kDataFile : datafiles::kDataExFile) + " ";
     for (const World::Shown& m : w_.shown())
         if (m.title == GB("恢复数据") && !m.answeredYes && m.text.find(file) != std::string::npos &&
             m.text.find(GB("不存在")) != std::string::npos)
@@ -130,13 +130,13 @@ void Runner::checkRunning() {
     const shared::MainWindow& state = w_.mainState();
     Inspection look(w_);
     for (int lib : {kCustom, kPassword}) {
-        const std::string path = w_.path(lib == kCustom ? storage::kDataFile : storage::kDataExFile);
+        const std::string path = w_.path(lib == kCustom ? datafiles::kDataFile : datafiles::kDataExFile);
         const auto c = w_.main();
         const auto& d = lib == kCustom ? libraries::customLibrary() : libraries::passwordLibrary();
         if ((c.*d.countLabel).text() != std::to_string((c.*d.list).rowCount()))
             problem(std::string("the ") + libraryName(lib) + " count says " + (c.*d.countLabel).text() + " of " +
                     std::to_string((c.*d.list).rowCount()) + " rows");
-        auto keyless = storage::RecordStore::open(path, storage::accessPassword());
+        auto keyless = storage::RecordStore::open(path, datafiles::accessPassword());
         if (keyless && keyless->entriesSealed() && !state.dataKey.present())
             problem(std::string("MainWindow holds no key while ") + libraryName(lib) + " library's entries are sealed");
         keyless.reset();
@@ -153,8 +153,8 @@ void Runner::checkLocked(bool lockOnly) {
     bool automatic = false;
     {
         Inspection look(w_);
-        auto store = storage::RecordStore::open(w_.path(storage::kDataFile), storage::accessPassword());
-        automatic = store && store->recordCount() > 0 && storage::readDataHeader(*store).autoLogin();
+        auto store = storage::RecordStore::open(w_.path(datafiles::kDataFile), datafiles::accessPassword());
+        automatic = store && store->recordCount() > 0 && datafiles::readDataHeader(*store).autoLogin();
     }
     if (!automatic && w_.mainOpen()) problem("MainWindow stayed open after the user left, automatic sign-in off");
     if (!automatic && !w_.mainOpen() && !w_.loginOpen()) problem("after the user left no window is open");
@@ -167,8 +167,8 @@ void Runner::checkNoPlainText() {
     // both; from then on none does, in a backup neither.
     if (plainAllowed_) {
         bool bothSealed = true;
-        for (const char* file : {storage::kDataFile, storage::kDataExFile}) {
-            auto store = storage::RecordStore::open(w_.path(file), storage::accessPassword());
+        for (const char* file : {datafiles::kDataFile, datafiles::kDataExFile}) {
+            auto store = storage::RecordStore::open(w_.path(file), datafiles::accessPassword());
             bothSealed = bothSealed && store && store->entriesSealed();
         }
         plainAllowed_ = !bothSealed;
@@ -176,7 +176,7 @@ void Runner::checkNoPlainText() {
     for (const std::string& path : allFiles(w_)) {
         // Copies the user keeps elsewhere are theirs.
         if (!path.starts_with(w_.path(""))) continue;
-        auto store = storage::RecordStore::open(path, storage::accessPassword());
+        auto store = storage::RecordStore::open(path, datafiles::accessPassword());
         if (!store) continue;
         // A backup whose sealing a crash cut short goes at the next start.
         const std::string name = path.substr(path.rfind('\\') + 1);
@@ -195,7 +195,7 @@ void Runner::checkNoPlainText() {
                             " to the access password alone");
                 if (firstVersions) continue;
                 for (const std::string& p : passwordsEver_)
-                    if (!text.empty() && text.find(p) != std::string::npos && !storage::isLoginVerifier(text))
+                    if (!text.empty() && text.find(p) != std::string::npos && !datafiles::isLoginVerifier(text))
                         problem(testing::u8(path) + " shows the login password " + p);
             }
     }
@@ -207,12 +207,12 @@ void Runner::checkChangedPasswords() {
     for (const std::string& path : allFiles(w_)) {
         // Copies the user keeps elsewhere are theirs.
         if (!path.starts_with(w_.path(""))) continue;
-        auto store = storage::RecordStore::open(path, storage::accessPassword());
-        if (!store || store->recordCount() == 0 || !storage::hasAccountFields(*store)) continue;
-        if (store->fields().size() != static_cast<std::size_t>(storage::kDataFieldCount)) continue;
-        const std::string check = storage::readDataHeader(*store).passwordCheck;
+        auto store = storage::RecordStore::open(path, datafiles::accessPassword());
+        if (!store || store->recordCount() == 0 || !datafiles::hasAccountFields(*store)) continue;
+        if (store->fields().size() != static_cast<std::size_t>(datafiles::kDataFieldCount)) continue;
+        const std::string check = datafiles::readDataHeader(*store).passwordCheck;
         for (const std::string& old : model_.changedAway)
-            if (storage::matchesLogin(check, old) || check == old)
+            if (datafiles::matchesLogin(check, old) || check == old)
                 problem("the changed password " + old + " still opens " + testing::u8(path));
     }
 }
@@ -224,14 +224,14 @@ void Runner::checkEarlierAccounts() {
     for (const EarlierAccount& e : model_.earlier) {
         std::vector<storage::DataKey> keys;
         for (const std::string& path : files) {
-            auto store = storage::RecordStore::open(path, storage::accessPassword());
-            if (!store || store->recordCount() == 0 || !storage::hasAccountFields(*store)) continue;
+            auto store = storage::RecordStore::open(path, datafiles::accessPassword());
+            if (!store || store->recordCount() == 0 || !datafiles::hasAccountFields(*store)) continue;
             // Backups follow the account's password changes.
-            const std::string check = storage::readDataHeader(*store).passwordCheck;
+            const std::string check = datafiles::readDataHeader(*store).passwordCheck;
             for (const std::string& p : passwordsEver_) {
-                const storage::LoginMatch match = storage::checkLogin(check, p);
+                const datafiles::LoginMatch match = datafiles::checkLogin(check, p);
                 if (!match.matches) continue;
-                const storage::DataKey key = storage::unwrapLoginKey(*store, match);
+                const storage::DataKey key = datafiles::unwrapLoginKey(*store, match);
                 if (key.present()) keys.push_back(key);
             }
         }

@@ -6,11 +6,11 @@
 #include "support/ui_fixture.h"
 #include "text/gb18030.h"
 #include "runner.h"
-#include "storage/header_records.h"
-#include "storage/login_verifier.h"
+#include "datafiles/header_records.h"
+#include "datafiles/login_verifier.h"
 #include "storage/record_store.h"
-#include "storage/program_backups.h"
-#include "storage/store_files.h"
+#include "datafiles/program_backups.h"
+#include "datafiles/store_files.h"
 #include "storage/store_tuning.h"
 #include "support/store_contents.h"
 
@@ -18,7 +18,7 @@ namespace vorda::sim {
 
 namespace {
 
-const char* storeFile(int lib) { return lib == kCustom ? storage::kDataFile : storage::kDataExFile; }
+const char* storeFile(int lib) { return lib == kCustom ? datafiles::kDataFile : datafiles::kDataExFile; }
 
 }  // namespace
 
@@ -30,7 +30,7 @@ bool Runner::loseNewest(int lib, const std::string& path) {
     {
         Inspection look(w_);
         for (const storage::Backup& b : storage::backupsOf(path)) {
-            anyBackup = anyBackup || storage::RecordStore::wouldOpen(b.path, storage::accessPassword());
+            anyBackup = anyBackup || storage::RecordStore::wouldOpen(b.path, datafiles::accessPassword());
             if (auto rows = entriesIn(b.path, lib, key_)) inBackups.push_back(*rows);
         }
     }
@@ -83,7 +83,7 @@ void Runner::copyBackByHand(const Step& s) {
     {
         Inspection look(w_);
         for (const storage::Backup& b : storage::backupsOf(path)) {
-            auto store = storage::RecordStore::open(b.path, storage::accessPassword());
+            auto store = storage::RecordStore::open(b.path, datafiles::accessPassword());
             if (store && store->recordCount() > 0) backups.push_back(b);
         }
     }
@@ -99,13 +99,13 @@ void Runner::copyBackByHand(const Step& s) {
         std::string check;
         {
             Inspection look(w_);
-            if (auto store = storage::RecordStore::open(b.path, storage::accessPassword()))
-                check = storage::readDataHeader(*store).passwordCheck;
+            if (auto store = storage::RecordStore::open(b.path, datafiles::accessPassword()))
+                check = datafiles::readDataHeader(*store).passwordCheck;
         }
         // Any password it takes: a crash may have left it behind a change
         // the model no longer counts as one.
         for (const std::string& p : passwordsEver_) {
-            if (!storage::matchesLogin(check, p)) continue;
+            if (!datafiles::matchesLogin(check, p)) continue;
             for (const Account& a : std::vector<Account>(model_.accounts)) {
                 const Account back{true, a.name, p};
                 if (a.registered && std::find(model_.accounts.begin(), model_.accounts.end(), back) == model_.accounts.end())
@@ -122,7 +122,7 @@ void Runner::copyBackByHand(const Step& s) {
     // A backup from before the first sealing shows its entries again, until
     // the next sign-in seals it.
     if (!sealedFile(*bytes)) plainAllowed_ = true;
-    const std::int64_t time = World::secondsOf(storage::shownTime(w_.disk().lastWriteTime(b.path).value_or(b.time)));
+    const std::int64_t time = World::secondsOf(datafiles::shownTime(w_.disk().lastWriteTime(b.path).value_or(b.time)));
     model_.libraries[lib].set(model_.libraries[lib].savedAt(time), w_.now());
 }
 
@@ -140,7 +140,7 @@ void Runner::switchVersion() {
 }
 
 void Runner::putBackKeptCopy() {
-    const std::string path = w_.path(storage::kDataFile);
+    const std::string path = w_.path(datafiles::kDataFile);
     const auto bytes = w_.disk().get("C:\\keep\\data.edb");
     if (!bytes) return;
     for (EarlierAccount& e : model_.earlier) e.libraries[kCustom].clear();
@@ -174,8 +174,8 @@ void Runner::oldestFolder(const Step& s) {
     for (Row r : passwords) dataEx.push_back((r.push_back(""), r));
     {
         ByHand hand(w_);
-        if (!testing::writeStore(w_.path(storage::kDataFile), storage::dataSchema(), data, storage::accessPassword()) ||
-            !testing::writeStore(w_.path(storage::kDataExFile), storage::dataExSchema(), dataEx, storage::accessPassword()))
+        if (!testing::writeStore(w_.path(datafiles::kDataFile), datafiles::dataSchema(), data, datafiles::accessPassword()) ||
+            !testing::writeStore(w_.path(datafiles::kDataExFile), datafiles::dataExSchema(), dataEx, datafiles::accessPassword()))
             return problem("the first versions' files could not be written");
     }
     // Written long ago: durable.
@@ -188,7 +188,7 @@ void Runner::oldestFolder(const Step& s) {
 }
 
 void Runner::keepCopy() {
-    const auto bytes = w_.disk().get(w_.path(storage::kDataFile));
+    const auto bytes = w_.disk().get(w_.path(datafiles::kDataFile));
     // Only a data.edb of the first versions: a sealed one put back is as a
     // backup put back, which copyBackByHand plays.
     if (!bytes || sealedFile(*bytes)) return;

@@ -8,7 +8,7 @@
 #include "runner.h"
 #include "storage/backups.h"
 #include "storage/record_store.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "support/ui_fixture.h"
 #include "text/gb18030.h"
 
@@ -54,7 +54,7 @@ bool madeEmpty(World& w, const std::string& bytes) {
     Inspection look(w);
     const std::string path = "C:\\look\\store.edb";
     w.disk().put(path, bytes);
-    auto store = storage::RecordStore::open(path, storage::accessPassword());
+    auto store = storage::RecordStore::open(path, datafiles::accessPassword());
     return store && store->recordCount() <= 1;
 }
 
@@ -71,7 +71,7 @@ std::string sealingKeyOf(World& w, const std::string& bytes) {
     Inspection look(w);
     const std::string path = "C:\\look\\store.edb";
     w.disk().put(path, bytes);
-    auto store = storage::RecordStore::open(path, storage::accessPassword());
+    auto store = storage::RecordStore::open(path, datafiles::accessPassword());
     return store && store->entriesSealed() ? "sealed:" + store->keySlot(storage::KeySlot::KeyId) : std::string();
 }
 
@@ -91,7 +91,7 @@ std::optional<std::string> Runner::putAsideFolderNamed(const std::string& text) 
 bool Runner::isPutAsideFolder(const std::string& name) {
     const std::string prefix = w_.path("backup") + "\\" + name + "\\";
     const auto files = w_.disk().paths();
-    return name.starts_with(storage::kEarlierAccountPrefix) &&
+    return name.starts_with(datafiles::kEarlierAccountPrefix) &&
            std::any_of(files.begin(), files.end(), [&](const std::string& p) { return p.starts_with(prefix); });
 }
 
@@ -103,7 +103,7 @@ std::set<std::string> putAsideFolders(const std::vector<std::string>& paths, con
     for (const std::string& p : paths) {
         if (!p.starts_with(backups) || p.find('\\', backups.size()) == std::string::npos) continue;
         const std::string name = p.substr(backups.size(), p.find('\\', backups.size()) - backups.size());
-        if (name.starts_with(storage::kEarlierAccountPrefix)) out.insert(name);
+        if (name.starts_with(datafiles::kEarlierAccountPrefix)) out.insert(name);
     }
     return out;
 }
@@ -114,7 +114,7 @@ bool Runner::sealedFile(const std::string& bytes) { return !sealingKeyOf(w_, byt
 
 void Runner::checkDataExKept(const Step& s, const Snapshot& before) {
     if (s.act != Act::SignIn || registering_) return;
-    const std::string path = w_.path(storage::kDataExFile);
+    const std::string path = w_.path(datafiles::kDataExFile);
     const auto was = before.files.find(path);
     const auto now = w_.disk().get(path);
     if (was == before.files.end() || !now || was->second.bytes == *now) return;
@@ -151,7 +151,7 @@ void Runner::checkMessagesTrue(const Snapshot& before) {
         auto was = programFiles(bytesOf(before.files), folder);
         auto now = programFiles(bytesOf(w_.disk().snapshot()->files), folder);
         // A message about one store file speaks for it and its backups.
-        for (const char* file : {storage::kDataFile, storage::kDataExFile}) {
+        for (const char* file : {datafiles::kDataFile, datafiles::kDataExFile}) {
             if (said->text.find(std::string(" ") + file) == std::string::npos) continue;
             auto other = [&](const auto& f) {
                 const std::string name = f.first.substr(f.first.rfind('\\') + 1);
@@ -183,10 +183,10 @@ void Runner::checkMessagesTrue(const Snapshot& before) {
     // A restore taken put an open file in place, and kept the file it
     // replaced aside, never deleted.
     for (const Restore& r : restoresShown(shown)) {
-        const std::string path = w_.path(r.lib == kCustom ? storage::kDataFile : storage::kDataExFile);
+        const std::string path = w_.path(r.lib == kCustom ? datafiles::kDataFile : datafiles::kDataExFile);
         {
             Inspection look(w_);
-            if (!storage::RecordStore::wouldOpen(path, storage::accessPassword()))
+            if (!storage::RecordStore::wouldOpen(path, datafiles::accessPassword()))
                 problem("after a restore of " + testing::u8(path) + " it does not open");
         }
         const auto it = before.files.find(path);
@@ -201,7 +201,7 @@ void Runner::checkMessagesTrue(const Snapshot& before) {
 void Runner::checkDeclinedRestores(const Snapshot& before) {
     // No to the question about a damaged file leaves that file as it was,
     // unless a later question in the step was answered yes.
-    for (const char* file : {storage::kDataFile, storage::kDataExFile}) {
+    for (const char* file : {datafiles::kDataFile, datafiles::kDataExFile}) {
         bool declined = false, taken = false;
         for (const World::Shown& m : w_.shown()) {
             if (m.title != GB("恢复数据") || m.text.find(std::string(" ") + file + " ") == std::string::npos) continue;
@@ -221,7 +221,7 @@ void Runner::checkBackupsKept(const Step& s, const Snapshot& before) {
     const auto now = w_.disk().snapshot();
     // What a power cut right now would leave.
     const auto afterPowerCut = bytesOf(now->durable);
-    for (const char* file : {storage::kDataFile, storage::kDataExFile}) {
+    for (const char* file : {datafiles::kDataFile, datafiles::kDataExFile}) {
         const std::string path = w_.path(file);
         const auto was = before.files.find(path);
         const auto is = now->files.find(path);

@@ -6,9 +6,9 @@
 #include "libraries/library.h"
 #include "platform/filesystem.h"
 #include "storage/backups.h"
-#include "storage/program_backups.h"
+#include "datafiles/program_backups.h"
 #include "storage/record_store.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "storage/store_tuning.h"
 #include "text/gb18030.h"
 
@@ -95,13 +95,13 @@ World::World() : journal_(dir_.fs()) {
 std::vector<std::string> World::backupTimesOf(const std::string& question) {
     // Past the journal, so that looking spends none of the step's faults.
     testing::MemoryFileSystem& fs = dir_.fs();
-    const std::string file = question.find(storage::kDataExFile) != std::string::npos ? storage::kDataExFile
-                                                                                      : storage::kDataFile;
+    const std::string file = question.find(datafiles::kDataExFile) != std::string::npos ? datafiles::kDataExFile
+                                                                                      : datafiles::kDataFile;
     const std::string folder = storage::backupFolder(path(file));
     std::vector<std::string> times;
     for (const std::string& name : fs.list(folder).value_or(std::vector<std::string>()))
         if (name.starts_with(file + ".") && name.ends_with(".bak"))
-            if (const auto t = fs.lastWriteTime(folder + "\\" + name)) times.push_back(storage::shownTime(*t));
+            if (const auto t = fs.lastWriteTime(folder + "\\" + name)) times.push_back(datafiles::shownTime(*t));
     return times;
 }
 
@@ -172,7 +172,7 @@ shared::MainWindow& World::mainState() {
 }
 
 std::optional<Rows> entriesIn(const std::string& path, int library, const storage::DataKey& key) {
-    auto store = storage::RecordStore::open(path, storage::accessPassword(), key);
+    auto store = storage::RecordStore::open(path, datafiles::accessPassword(), key);
     if (!store) return std::nullopt;
     const auto& lib = library == kCustom ? libraries::customLibrary() : libraries::passwordLibrary();
     const std::vector<int> fields = libraries::dataFieldIndexes(*store, lib);

@@ -9,11 +9,11 @@
 
 #include "libraries/library.h"
 #include "signin/login_window.h"
-#include "storage/program_backups.h"
-#include "storage/header_records.h"
-#include "storage/login_verifier.h"
+#include "datafiles/program_backups.h"
+#include "datafiles/header_records.h"
+#include "datafiles/login_verifier.h"
 #include "storage/record_store.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "support/main_window_fixture.h"
 #include "text/gb18030.h"
 
@@ -45,10 +45,10 @@ protected:
     }
     // The question the start asks for file, about its newest backup that opens.
     void expectRestoreQuestion(const char* file, const char* what, ui::Answer answer) {
-        const auto backup = storage::newestUsableBackup(file);
+        const auto backup = datafiles::newestUsableBackup(file);
         ASSERT_TRUE(backup) << "no backup of " << file << " opens";
         ui.expectMessage(GB("数据文件 ") + file + text::gbFromUtf8(what) + GB("是否从 ") +
-                             storage::shownTime(storage::savedTime(*backup)) + GB(" 的备份恢复？"),
+                             datafiles::shownTime(storage::savedTime(*backup)) + GB(" 的备份恢复？"),
                          GB("恢复数据"), ui::MessageKind::Question, answer);
     }
     // Folders the program put an earlier account's files in.
@@ -69,9 +69,9 @@ TEST_F(CustodyTest, ADamagedDataFileComesBackWithTheKeyToThePasswordLibrary) {
     signInThroughLogin("Alice", "pw1");
     addPasswordEntry(kMail);
     restartProgram();
-    dir.fs().put(path(storage::kDataFile), fileBytes(storage::kDataFile)->substr(0, 40));
+    dir.fs().put(path(datafiles::kDataFile), fileBytes(datafiles::kDataFile)->substr(0, 40));
 
-    expectRestoreQuestion(storage::kDataFile, " 无法打开，可能已损坏。", ui::Answer::Ok);
+    expectRestoreQuestion(datafiles::kDataFile, " 无法打开，可能已损坏。", ui::Answer::Ok);
     signInThroughLogin("Alice", "pw1");
     EXPECT_EQ(passwordEntries(), Rows{kMail});
 }
@@ -80,7 +80,7 @@ TEST_F(CustodyTest, ANewAccountAfterADeclinedRestoreLeavesTheEarlierOneWholeApar
     signInThroughLogin("Alice", "pw1");
     addPasswordEntry(kMail);
     restartProgram();
-    dir.fs().remove(path(storage::kDataFile));
+    dir.fs().remove(path(datafiles::kDataFile));
 
     // No to the restore, and a new account: it says where Alice's files went.
     struct FixedTime {
@@ -89,7 +89,7 @@ TEST_F(CustodyTest, ANewAccountAfterADeclinedRestoreLeavesTheEarlierOneWholeApar
         }
         ~FixedTime() { platform::setLocalTimeSource(nullptr); }
     } fixedTime;
-    expectRestoreQuestion(storage::kDataFile, " 不存在。", ui::Answer::Cancel);
+    expectRestoreQuestion(datafiles::kDataFile, " 不存在。", ui::Answer::Cancel);
     ui.expectMessage(GB("原账号的文件已保存在 backup\\earlier-account-20261211-090000-000，找回方法见使用说明。"), GB("提示"),
                      ui::MessageKind::Ok);
     signInThroughLogin("Carol", "pw2");
@@ -108,15 +108,15 @@ TEST_F(CustodyTest, ANewAccountAfterADeclinedRestoreLeavesTheEarlierOneWholeApar
     ASSERT_FALSE(aliceBackup.empty()) << "no data.edb of the earlier account";
     const storage::DataKey aliceKey = testing::storedDataKey(aliceBackup, {"pw1"});
     ASSERT_TRUE(aliceKey.present());
-    const auto kept = testing::readStore(folders[0] + "\\dataex.edb", storage::dataExSchema(), storage::accessPassword(),
+    const auto kept = testing::readStore(folders[0] + "\\dataex.edb", datafiles::dataExSchema(), datafiles::accessPassword(),
                                          aliceKey);
     ASSERT_TRUE(kept);
     EXPECT_EQ(Row(kept->back().begin(), kept->back().begin() + 5), kMail);
 
     // Brought back by hand, as the README tells.
     restartProgram();
-    dir.fs().put(path(storage::kDataFile), *dir.fs().get(aliceBackup));
-    dir.fs().put(path(storage::kDataExFile), *dir.fs().get(folders[0] + "\\dataex.edb"));
+    dir.fs().put(path(datafiles::kDataFile), *dir.fs().get(aliceBackup));
+    dir.fs().put(path(datafiles::kDataExFile), *dir.fs().get(folders[0] + "\\dataex.edb"));
     signInThroughLogin("Alice", "pw1");
     EXPECT_EQ(passwordEntries(), Rows{kMail});
 }
@@ -125,12 +125,12 @@ TEST_F(CustodyTest, AnOlderDataFilePutBackByHandTakesUpTheKeyItsPasswordSealedBe
     sealStores = false;
     writeData(dataHeader("Alice", "pw1"));
     writeDataEx(dataExHeader());
-    const std::string older = *fileBytes(storage::kDataFile);
+    const std::string older = *fileBytes(datafiles::kDataFile);
     signInThroughLogin("Alice", "pw1");
     addPasswordEntry(kMail);
     restartProgram();
 
-    dir.fs().put(path(storage::kDataFile), older);
+    dir.fs().put(path(datafiles::kDataFile), older);
     signInThroughLogin("Alice", "pw1");
     EXPECT_EQ(rowsOf(w().超级列表框2, 5), Rows{kMail});
     EXPECT_TRUE(earlierAccountFolders().empty());
@@ -143,14 +143,14 @@ TEST_F(CustodyTest, AnOlderDataFilePutBackAfterAPasswordChangeAsksForTheNewPassw
     sealStores = false;
     writeData(dataHeader("Alice", "pw1"), {{"kept note"}});
     writeDataEx(dataExHeader());
-    const std::string older = *fileBytes(storage::kDataFile);
+    const std::string older = *fileBytes(datafiles::kDataFile);
     signInThroughLogin("Alice", "pw1");
     addPasswordEntry(kMail);
     showSettingsPageAndChangePassword("pw1", "pw2");
     restartProgram();
 
-    dir.fs().put(path(storage::kDataFile), older);
-    const std::string dataEx = *fileBytes(storage::kDataExFile);
+    dir.fs().put(path(datafiles::kDataFile), older);
+    const std::string dataEx = *fileBytes(datafiles::kDataExFile);
     program.start();
     signin::LoginWindow l = signin::bindLoginWindow(ui, ui.findWindow(GB("Vorda登陆")));
     ui.typeText(l.编辑框1.id(), "Alice");
@@ -162,8 +162,8 @@ TEST_F(CustodyTest, AnOlderDataFilePutBackAfterAPasswordChangeAsksForTheNewPassw
     expectScriptDone();
     EXPECT_FALSE(mainOpen());
     EXPECT_TRUE(earlierAccountFolders().empty());
-    EXPECT_EQ(fileBytes(storage::kDataFile), older);
-    EXPECT_EQ(fileBytes(storage::kDataExFile), dataEx);
+    EXPECT_EQ(fileBytes(datafiles::kDataFile), older);
+    EXPECT_EQ(fileBytes(datafiles::kDataExFile), dataEx);
 
     ui.typeText(l.编辑框2.id(), "pw2");
     ui.click(l.初始登录.id());
@@ -190,12 +190,12 @@ protected:
         }
     };
     Opener openerOf(const std::string& file) {
-        auto store = storage::RecordStore::open(file, storage::accessPassword());
+        auto store = storage::RecordStore::open(file, datafiles::accessPassword());
         if (!store || store->recordCount() == 0) return {"(does not open)", false};
-        const std::string check = storage::readDataHeader(*store).passwordCheck;
+        const std::string check = datafiles::readDataHeader(*store).passwordCheck;
         Opener o{"?", dir.windowsUser().unprotect(store->keySlot(storage::KeySlot::WindowsUser)).has_value()};
         for (const char* p : {"pw1", "pw2"})
-            if (storage::matchesLogin(check, p)) o.password = p;
+            if (datafiles::matchesLogin(check, p)) o.password = p;
         return o;
     }
     // Alice with automatic sign-in, three versions of data.edb in backup\.
@@ -204,13 +204,13 @@ protected:
         writeData(dataHeader("*1*Alice", "pw1"), {{"a"}});
         writeDataEx(dataExHeader());
         for (int i = 0; i < 3; ++i) {
-            auto store = storage::openStore(storage::kDataFile, dataKey);
+            auto store = datafiles::openStore(datafiles::kDataFile, dataKey);
             ASSERT_TRUE(store);
             store->first();
             store->skip();
-            ASSERT_TRUE(store->write(storage::fieldName(2), "v" + std::to_string(i)) && store->close());
+            ASSERT_TRUE(store->write(datafiles::fieldName(2), "v" + std::to_string(i)) && store->close());
         }
-        ASSERT_GE(storage::backupsOf(path(storage::kDataFile)).size(), 3u);
+        ASSERT_GE(storage::backupsOf(path(datafiles::kDataFile)).size(), 3u);
     }
 public:
     // The two flows, taken by address below.
@@ -257,8 +257,8 @@ TEST_F(AlignmentAfterACrashTest, EveryBackupFollowsTheStoreOnceTheNextStartIsOve
             faults().reset();
             program.start();
             ui.reset();
-            const Opener store = openerOf(path(storage::kDataFile));
-            for (const storage::Backup& b : storage::backupsOf(path(storage::kDataFile)))
+            const Opener store = openerOf(path(datafiles::kDataFile));
+            for (const storage::Backup& b : storage::backupsOf(path(datafiles::kDataFile)))
                 EXPECT_EQ(openerOf(b.path), store) << b.path << " opens otherwise than data.edb";
         }
     }
@@ -275,22 +275,22 @@ TEST_F(AlignmentAfterACrashTest, APasswordChangeReachesBackupsOfItsKeyPutAsideBy
     const std::string folder = path("backup") + "\\earlier-account-20261201-090000-000";
     ASSERT_TRUE(dir.fs().createDirectory(folder));
     const std::string ours = folder + "\\data.edb.20261201-080000-000.bak";
-    dir.fs().put(ours, *dir.fs().get(storage::backupsOf(path(storage::kDataFile)).at(0).path));
+    dir.fs().put(ours, *dir.fs().get(storage::backupsOf(path(datafiles::kDataFile)).at(0).path));
     const std::string theirs = folder + "\\data.edb.20261201-070000-000.bak";
     {
         const storage::DataKey saved = dataKey;
         dataKey = storage::DataKey::generate();
         writeData(dataHeader("Bob", "pw1"), {{"b"}});
-        dir.fs().put(theirs, *fileBytes(storage::kDataFile));
+        dir.fs().put(theirs, *fileBytes(datafiles::kDataFile));
         dataKey = saved;
     }
-    dir.fs().remove(path(storage::kDataFile));
-    dir.fs().put(path(storage::kDataFile), *dir.fs().get(storage::backupsOf(path(storage::kDataFile)).at(0).path));
+    dir.fs().remove(path(datafiles::kDataFile));
+    dir.fs().put(path(datafiles::kDataFile), *dir.fs().get(storage::backupsOf(path(datafiles::kDataFile)).at(0).path));
     const auto before = dir.fs().get(theirs);
 
     openMain();
     changePassword();
-    EXPECT_EQ(openerOf(ours), openerOf(path(storage::kDataFile)));
+    EXPECT_EQ(openerOf(ours), openerOf(path(datafiles::kDataFile)));
     EXPECT_EQ(openerOf(ours).password, "pw2");
     EXPECT_EQ(dir.fs().get(theirs), before) << "an earlier account's file was touched";
     ui.respondWith({}, {});

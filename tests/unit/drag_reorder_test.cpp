@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "libraries/drag.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "support/main_window_fixture.h"
 #include "text/gb18030.h"
 
@@ -127,7 +127,7 @@ TEST_F(DragTest, DropMovesTheRowAndStoresTheNewOrder) {
             SCOPED_TRACE(::testing::Message() << "page " << page << ": " << c.name);
             openWithEntries(page);
             const ui::ListView& list = listOn(page);
-            const auto otherStore = fileBytes(page == kCustomPage ? storage::kDataExFile : storage::kDataFile);
+            const auto otherStore = fileBytes(page == kCustomPage ? datafiles::kDataExFile : datafiles::kDataFile);
             editListOnly(page);
             Rows entries = lettered(4, fieldsOn(page));
             entries[0][1] = "edited";
@@ -140,7 +140,7 @@ TEST_F(DragTest, DropMovesTheRowAndStoresTheNewOrder) {
             expectSavedAndReloaded(page, inOrder(entries, c.order));
             expectIdle();
             EXPECT_EQ((page == kCustomPage ? w().透明标签18 : w().透明标签4).text(), "4");
-            EXPECT_EQ(fileBytes(page == kCustomPage ? storage::kDataExFile : storage::kDataFile), otherStore);
+            EXPECT_EQ(fileBytes(page == kCustomPage ? datafiles::kDataExFile : datafiles::kDataFile), otherStore);
             restartProgram();
         }
     }

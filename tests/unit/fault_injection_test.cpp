@@ -16,8 +16,8 @@
 #include "signin/login_window.h"
 #include "storage/record_store.h"
 #include "storage/store_crypto.h"
-#include "storage/login_verifier.h"
-#include "storage/store_files.h"
+#include "datafiles/login_verifier.h"
+#include "datafiles/store_files.h"
 #include "support/main_window_fixture.h"
 #include "text/gb18030.h"
 
@@ -97,9 +97,9 @@ public:
     Rows stateOf(const char* file, const std::vector<storage::FieldDefinition>& schema) {
         if (!dir.fs().exists(path(file))) return {kMissing};
         // Whatever key the files hold, as a sign-in with either password finds it.
-        storage::DataKey key = testing::storedDataKey(path(storage::kDataFile), {"pw1", "new pw"});
+        storage::DataKey key = testing::storedDataKey(path(datafiles::kDataFile), {"pw1", "new pw"});
         if (!key.present()) key = dataKey;
-        auto store = storage::openStore(file, key);
+        auto store = datafiles::openStore(file, key);
         if (!store) return {kUnopenable};
         Rows rows = testing::currentRows(*store, schema);
         // The layout and the Windows user's copy of the key are part of what a
@@ -112,17 +112,17 @@ public:
         // (which has a salt of its own each time): turning the one into the
         // other is no change the user sees, and may be left for later. A
         // verifier weaker than today's is told apart.
-        if (std::string(file) == storage::kDataFile && !rows.empty() && storage::isLoginVerifier(rows[0].at(1))) {
+        if (std::string(file) == datafiles::kDataFile && !rows.empty() && datafiles::isLoginVerifier(rows[0].at(1))) {
             for (const char* password : {"pw1", "new pw"}) {
-                const storage::LoginMatch match = storage::checkLogin(rows[0].at(1), password);
+                const datafiles::LoginMatch match = datafiles::checkLogin(rows[0].at(1), password);
                 if (match.matches) rows[0].at(1) = password + std::string(match.outdated ? " (older verifier)" : "");
             }
         }
         return rows;
     }
     Stores stores() {
-        return {stateOf(storage::kDataFile, storage::dataSchema()),
-                stateOf(storage::kDataExFile, storage::dataExSchema())};
+        return {stateOf(datafiles::kDataFile, datafiles::dataSchema()),
+                stateOf(datafiles::kDataExFile, datafiles::dataExSchema())};
     }
 
     // The program as a new process finds it: no store open, no key cached, no
@@ -159,7 +159,7 @@ public:
     }
     // No handler keeps a store open once it has returned, whatever failed.
     void expectNoStoreOpen() {
-        for (const char* file : {storage::kDataFile, storage::kDataExFile})
+        for (const char* file : {datafiles::kDataFile, datafiles::kDataExFile})
             EXPECT_FALSE(dir.fs().isLocked(path(file) + ".lock")) << file << " is still open";
     }
     void expectSuccesses(const Handler& h) {
@@ -254,7 +254,7 @@ const Handler kHandlers[] = {
     {"FirstStart", nothing, nothing, startProgram, {},
      // A dataex.edb that may be there is not made afresh; MainWindow reports
      // it when it cannot be opened.
-     {{"exists", storage::kDataExFile}}},
+     {{"exists", datafiles::kDataExFile}}},
     {"Registration",
      [](T& t) {
          // As the first start leaves them: nothing sealed yet.
@@ -267,7 +267,7 @@ const Handler kHandlers[] = {
          t.ui.click(t.login().初始登录.id());
          t.ui.typeText(t.login().编辑框2.id(), "pw1");
      },
-     clickSignIn, {}, quietCommit(storage::kDataExFile),
+     clickSignIn, {}, quietCommit(datafiles::kDataExFile),
      // After a crash past data.edb's commit the next start signs in by itself.
      [](T& t) {
          t.start();
@@ -288,8 +288,8 @@ const Handler kHandlers[] = {
      [](T& t) { t.startAndType("Alice", "pw1", false); }, clickSignIn, {},
      // The files may stay as they are for now: the next sign-in seals them.
      [] {
-         auto steps = quietCommit(storage::kDataFile);
-         for (auto& s : quietCommit(storage::kDataExFile)) steps.push_back(s);
+         auto steps = quietCommit(datafiles::kDataFile);
+         for (auto& s : quietCommit(datafiles::kDataExFile)) steps.push_back(s);
          return steps;
      }()},
     // Files of the version before (layout 1, a PBKDF2 verifier): the sign-in
@@ -305,8 +305,8 @@ const Handler kHandlers[] = {
      [](T& t) { t.startAndType("Alice", "pw1", false); }, clickSignIn, {},
      // The files may stay as they are for now: the next sign-in upgrades them.
      [] {
-         auto steps = quietCommit(storage::kDataFile);
-         for (auto& s : quietCommit(storage::kDataExFile)) steps.push_back(s);
+         auto steps = quietCommit(datafiles::kDataFile);
+         for (auto& s : quietCommit(datafiles::kDataExFile)) steps.push_back(s);
          return steps;
      }()},
     {"AutomaticSignInSealingOlderFiles",
@@ -319,8 +319,8 @@ const Handler kHandlers[] = {
      {},
      // Quietly: the user asked for nothing, and the next start tries again.
      [] {
-         auto steps = quietCommit(storage::kDataFile);
-         for (auto& s : quietCommit(storage::kDataExFile)) steps.push_back(s);
+         auto steps = quietCommit(datafiles::kDataFile);
+         for (auto& s : quietCommit(datafiles::kDataExFile)) steps.push_back(s);
          return steps;
      }()},
     {"AutomaticSignInWithDataExMissing", [](T& t) { t.writeData(T::dataHeader("*1*Alice"), T::named("c", 2, 6)); },
@@ -366,7 +366,7 @@ const Handler kHandlers[] = {
          t.dir.fs().put(kImportFile, "a\tb\tc\td\te\tf\t \t\r\ng\th\ti\tj\tk\tl\t \t\r\n");
      },
      [](T& t) {
-         t.ui.expectFileDialog({false, storage::runDirectory(), GB("文本文档（*.txt）|*.txt|CSV 文件（*.csv）|*.csv"), ""}, kImportFile);
+         t.ui.expectFileDialog({false, datafiles::runDirectory(), GB("文本文档（*.txt）|*.txt|CSV 文件（*.csv）|*.csv"), ""}, kImportFile);
          t.ui.click(t.w().图形按钮3.id());
      },
      {},
@@ -432,7 +432,7 @@ void FaultInjectionTest::checkEveryStep(const Handler& h) {
                 const bool silent = std::any_of(h.silentSteps.begin(), h.silentSteps.end(), [&](const auto& s) {
                     std::string where = s.second.find('\\') == std::string::npos ? path(s.second) : s.second;
                     for (std::size_t at; (at = where.find("{dir}")) != std::string::npos;)
-                        where.replace(at, 5, storage::runDirectory());
+                        where.replace(at, 5, datafiles::runDirectory());
                     return step == s.first + " " + where;
                 });
                 if (!silent) {

@@ -9,7 +9,7 @@
 
 #include "libraries/import_export.h"
 #include "platform/filesystem.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "support/main_window_fixture.h"
 #include "text/gb18030.h"
 
@@ -31,7 +31,7 @@ enum class Trigger { Button, Menu };
 class ImportExportTest : public testing::MainWindowTest {
 protected:
     static ui::FileDialogRequest request(bool save, const std::string& fileName = "") {
-        return {save, storage::runDirectory(), save ? GB("文本文档（*.txt）|*.txt") : GB("文本文档（*.txt）|*.txt|CSV 文件（*.csv）|*.csv"), fileName};
+        return {save, datafiles::runDirectory(), save ? GB("文本文档（*.txt）|*.txt") : GB("文本文档（*.txt）|*.txt|CSV 文件（*.csv）|*.csv"), fileName};
     }
 
     void showPage(int page) {
@@ -127,10 +127,10 @@ TEST_F(ImportExportTest, ExportWritesEveryCellAndRowOfTheListOnScreen) {
         writeStores(c.custom, c.password);
         openMain();
         showPage(c.page);
-        const auto storeBefore = fileBytes(c.page == kCustomPage ? storage::kDataFile : storage::kDataExFile);
+        const auto storeBefore = fileBytes(c.page == kCustomPage ? datafiles::kDataFile : datafiles::kDataExFile);
         exportTo("C:\\out\\lib");
         EXPECT_EQ(file("C:\\out\\lib.txt"), c.bytes);
-        EXPECT_EQ(fileBytes(c.page == kCustomPage ? storage::kDataFile : storage::kDataExFile), storeBefore);
+        EXPECT_EQ(fileBytes(c.page == kCustomPage ? datafiles::kDataFile : datafiles::kDataExFile), storeBefore);
         nextRun();
     }
 }
@@ -260,7 +260,7 @@ TEST_F(ImportExportTest, ExportThenImportAppendsCopiesOfTheEntries) {
             openMain();
             showPage(page);
             const Rows original = entriesOn(page);
-            const auto otherStore = fileBytes(page == kCustomPage ? storage::kDataExFile : storage::kDataFile);
+            const auto otherStore = fileBytes(page == kCustomPage ? datafiles::kDataExFile : datafiles::kDataFile);
 
             exportTo("C:\\out\\lib", trigger);
             importFrom("C:\\out\\lib.txt", trigger);
@@ -269,7 +269,7 @@ TEST_F(ImportExportTest, ExportThenImportAppendsCopiesOfTheEntries) {
             EXPECT_EQ(entriesOn(page), once);
             EXPECT_EQ(rowsOf(listOn(page), columnsOn(page)), once);
             EXPECT_EQ(countLabelOn(page).text(), std::to_string(once.size()));
-            EXPECT_EQ(fileBytes(page == kCustomPage ? storage::kDataExFile : storage::kDataFile), otherStore);
+            EXPECT_EQ(fileBytes(page == kCustomPage ? datafiles::kDataExFile : datafiles::kDataFile), otherStore);
 
             // Nothing is compared or merged: a second import appends again.
             importFrom("C:\\out\\lib.txt", trigger);
@@ -527,11 +527,11 @@ TEST_F(ImportExportTest, AnImportThatCannotBeStoredAddsNothing) {
     openMain();
     showPage(kPasswordPage);
     dir.fs().put("C:\\in\\lib.txt", "a\tb\tc\td\te\r\nf\tg\th\ti\tj\r\n");
-    const auto before = fileBytes(storage::kDataExFile);
-    ASSERT_TRUE(dir.fs().setAttributes(path(storage::kDataExFile), platform::kAttrReadOnly));
+    const auto before = fileBytes(datafiles::kDataExFile);
+    ASSERT_TRUE(dir.fs().setAttributes(path(datafiles::kDataExFile), platform::kAttrReadOnly));
 
     importFrom("C:\\in\\lib.txt", Trigger::Button, text::gbFromUtf8(kDataExNotSaved));
-    EXPECT_EQ(fileBytes(storage::kDataExFile), before);
+    EXPECT_EQ(fileBytes(datafiles::kDataExFile), before);
     EXPECT_EQ(rowsOf(w().超级列表框2, 5), kPasswordEntries);
     EXPECT_EQ(w().透明标签4.text(), "2");
 }
@@ -542,12 +542,12 @@ TEST_F(ImportExportTest, AStoreThatWillNotOpenIsReportedOnce) {
     showPage(kPasswordPage);
     dir.fs().put("C:\\in\\lib.txt", "a\tb\tc\td\te\r\n");
     ui.clickRow(w().超级列表框2.id(), 1);
-    const auto before = fileBytes(storage::kDataExFile);
+    const auto before = fileBytes(datafiles::kDataExFile);
     {
-        auto otherProcess = dir.fs().tryLock(path(storage::kDataExFile) + ".lock");
+        auto otherProcess = dir.fs().tryLock(path(datafiles::kDataExFile) + ".lock");
         importFrom("C:\\in\\lib.txt", Trigger::Button, text::gbFromUtf8(kDataExNotOpened));
     }
-    EXPECT_EQ(fileBytes(storage::kDataExFile), before);
+    EXPECT_EQ(fileBytes(datafiles::kDataExFile), before);
     // The list could not be refilled and stays as it was.
     EXPECT_EQ(rowsOf(w().超级列表框2, 5), kPasswordEntries);
     EXPECT_EQ(w().超级列表框2.selectedRows(), std::vector<int>{1});
@@ -618,9 +618,9 @@ TEST_F(ImportExportTest, ACommaSeparatedFileOfAnUnknownKindIsRefusedWhole) {
         openMain();
         showPage(kPasswordPage);
         dir.fs().put("C:\\in\\other.CSV", bytes);
-        const auto store = fileBytes(storage::kDataExFile);
+        const auto store = fileBytes(datafiles::kDataExFile);
         importFrom("C:\\in\\other.CSV", Trigger::Button, GB("无法识别此 CSV 文件的格式：") + "C:\\in\\other.CSV");
-        EXPECT_EQ(fileBytes(storage::kDataExFile), store);
+        EXPECT_EQ(fileBytes(datafiles::kDataExFile), store);
         EXPECT_EQ(rowsOf(listOn(kPasswordPage), 5), kPasswordEntries);
         nextRun();
     }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "libraries/library.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "support/main_window_fixture.h"
 #include "text/gb18030.h"
 

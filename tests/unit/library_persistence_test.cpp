@@ -10,7 +10,7 @@
 
 #include "libraries/library.h"
 #include "platform/filesystem.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "support/main_window_fixture.h"
 #include "text/gb18030.h"
 
@@ -182,7 +182,7 @@ TEST_F(LibraryPersistenceTest, SavingMakesTheEntryRecordsEqualToTheRows) {
             SCOPED_TRACE(std::string(l.name) + ", " + c.what);
             writeStores();
             writeEntries(lib, entries(c.stored, lib.dataFields, "old"));
-            const Row header = (lib.storeFile == storage::kDataFile ? dataRecords() : dataExRecords()).at(0);
+            const Row header = (lib.storeFile == datafiles::kDataFile ? dataRecords() : dataExRecords()).at(0);
             reopen();
 
             Rows wanted = entries(c.rows, lib.dataFields, "new");
@@ -194,7 +194,7 @@ TEST_F(LibraryPersistenceTest, SavingMakesTheEntryRecordsEqualToTheRows) {
 
             if (c.rows > 1) wanted[1][0].resize(100);
             EXPECT_EQ(storedEntries(lib), wanted);
-            const Rows records = lib.storeFile == storage::kDataFile ? dataRecords() : dataExRecords();
+            const Rows records = lib.storeFile == datafiles::kDataFile ? dataRecords() : dataExRecords();
             ASSERT_EQ(records.size(), wanted.size() + 1);
             EXPECT_EQ(records[0], header);
             for (std::size_t i = 1; i < records.size(); ++i) EXPECT_EQ(records[i].back(), "") << "record " << i + 1;
@@ -320,12 +320,12 @@ TEST_F(LibraryPersistenceTest, AStoreWithoutItsHeaderRecordIsNotWritten) {
     writeData(std::nullopt);  // no account in it: an entry would take the header's place
     writeDataEx(dataExHeader("0"));
     openMain();
-    const auto before = fileBytes(storage::kDataFile);
+    const auto before = fileBytes(datafiles::kDataFile);
 
-    addEntry(customLibrary(), "new", [&] { expectCannotWrite(storage::kDataFile); });
+    addEntry(customLibrary(), "new", [&] { expectCannotWrite(datafiles::kDataFile); });
     expectScriptDone();
 
-    EXPECT_EQ(fileBytes(storage::kDataFile), before);
+    EXPECT_EQ(fileBytes(datafiles::kDataFile), before);
     EXPECT_EQ(w().超级列表框1.rowCount(), 0);
     EXPECT_EQ(w().透明标签18.text(), "0");
 }
@@ -334,9 +334,9 @@ TEST_F(LibraryPersistenceTest, AStoreWithoutItsHeaderRecordIsNotWritten) {
 // "失败" per row, and the rest of the save still happens.
 TEST_F(LibraryPersistenceTest, ARefusedNameOfAnAppendedRowSaysFailedAndGoesOn) {
     writeStores();
-    ASSERT_TRUE(testing::writeStore(path(storage::kDataExFile),
+    ASSERT_TRUE(testing::writeStore(path(datafiles::kDataExFile),
                                     testing::textFields({"X1", "X2", "X3", "X4", "X5", "X6"}),
-                                    {{"tag", "1"}, {"a", "b"}}, storage::accessPassword()));
+                                    {{"tag", "1"}, {"a", "b"}}, datafiles::accessPassword()));
     openMain();
     EXPECT_EQ(rowsOf(w().超级列表框2), (Rows{Row(6, "")}));
 
@@ -349,14 +349,14 @@ TEST_F(LibraryPersistenceTest, ARefusedNameOfAnAppendedRowSaysFailedAndGoesOn) {
                          [&] { fireClick(w().加载按钮); });
     save(passwordLibrary());
     expectScriptDone();
-    for (const char* file : {storage::kDataExFile, storage::kDataFile}) {
-        EXPECT_TRUE(storage::openStore(file, dataKey)) << file << " was left open";
+    for (const char* file : {datafiles::kDataExFile, datafiles::kDataFile}) {
+        EXPECT_TRUE(datafiles::openStore(file, dataKey)) << file << " was left open";
     }
 
     // The file was closed normally: it opens, with two blank records appended.
-    const auto records = testing::readStore(path(storage::kDataExFile),
+    const auto records = testing::readStore(path(datafiles::kDataExFile),
                                             testing::textFields({"X1", "X2", "X3", "X4", "X5", "X6"}),
-                                            storage::accessPassword(), dataKey);
+                                            datafiles::accessPassword(), dataKey);
     ASSERT_TRUE(records);
     EXPECT_EQ(*records, (Rows{{"tag", "1", "", "", "", ""}, {"a", "b", "", "", "", ""}, Row(6, ""), Row(6, "")}));
 }
@@ -375,7 +375,7 @@ TEST_F(LibraryPersistenceTest, InAReadOnlyFolderEverythingButChangesWorks) {
     writeStores(entries(2, 6), entries(2, 5));
     dir.fs().setReadOnlyFolder(dir.path());
     const auto paths = dir.fs().paths();
-    const auto data = fileBytes(storage::kDataFile), dataEx = fileBytes(storage::kDataExFile);
+    const auto data = fileBytes(datafiles::kDataFile), dataEx = fileBytes(datafiles::kDataExFile);
 
     signInThroughLogin("Alice", "pw1");
     std::string lastExport;
@@ -395,7 +395,7 @@ TEST_F(LibraryPersistenceTest, InAReadOnlyFolderEverythingButChangesWorks) {
         EXPECT_EQ(ui.clipboard(), "e0.1");
 
         const std::string exported = "C:\\out\\" + std::string(l.name);
-        ui.expectFileDialog({true, storage::runDirectory(), GB("文本文档（*.txt）|*.txt"), lastExport}, exported);
+        ui.expectFileDialog({true, datafiles::runDirectory(), GB("文本文档（*.txt）|*.txt"), lastExport}, exported);
         lastExport = exported;
         ui.expectMessage(GB("导出成功"), GB("信息："), ui::MessageKind::Ok);
         ui.click(w().图形按钮2.id());
@@ -406,8 +406,8 @@ TEST_F(LibraryPersistenceTest, InAReadOnlyFolderEverythingButChangesWorks) {
         expectScriptDone();
         EXPECT_EQ(rowsOf(listOf(lib), lib.dataFields), entries(2, lib.dataFields));
     }
-    EXPECT_EQ(fileBytes(storage::kDataFile), data);
-    EXPECT_EQ(fileBytes(storage::kDataExFile), dataEx);
+    EXPECT_EQ(fileBytes(datafiles::kDataFile), data);
+    EXPECT_EQ(fileBytes(datafiles::kDataExFile), dataEx);
     auto now = dir.fs().paths();
     std::erase_if(now, [](const std::string& p) { return p.starts_with("C:\\out\\"); });
     EXPECT_EQ(now, paths);

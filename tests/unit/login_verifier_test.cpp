@@ -5,12 +5,15 @@
 
 #include <string>
 
-#include "storage/login_verifier.h"
+#include "datafiles/login_verifier.h"
+#include "storage/held_secrets.h"
 #include "support/run_directory.h"
 #include "text/gb18030.h"
 
 namespace vorda::storage {
 namespace {
+
+using namespace datafiles;
 
 class LoginVerifierTest : public ::testing::Test {
 protected:

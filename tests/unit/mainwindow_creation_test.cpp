@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/filesystem.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "support/main_window_fixture.h"
 #include "text/gb18030.h"
 
@@ -202,9 +202,9 @@ TEST_F(MainWindowCreationTest, AStoreThatWillNotOpenIsReportedOnceAndLeftAlone) 
         Fault fault;
         const char* file;
     };
-    const Case cases[] = {{Fault::Damaged, storage::kDataFile},    {Fault::ForeignPassword, storage::kDataFile},
-                          {Fault::Locked, storage::kDataFile},     {Fault::Damaged, storage::kDataExFile},
-                          {Fault::Locked, storage::kDataExFile}};
+    const Case cases[] = {{Fault::Damaged, datafiles::kDataFile},    {Fault::ForeignPassword, datafiles::kDataFile},
+                          {Fault::Locked, datafiles::kDataFile},     {Fault::Damaged, datafiles::kDataExFile},
+                          {Fault::Locked, datafiles::kDataExFile}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " fault " + std::to_string(static_cast<int>(c.fault)));
         restartProgram();
@@ -215,7 +215,7 @@ TEST_F(MainWindowCreationTest, AStoreThatWillNotOpenIsReportedOnceAndLeftAlone) 
                 dir.fs().put(path(c.file), "not a store at all");
                 break;
             case Fault::ForeignPassword:
-                ASSERT_TRUE(testing::writeStore(path(c.file), storage::dataSchema(), {dataHeader("Mallory")},
+                ASSERT_TRUE(testing::writeStore(path(c.file), datafiles::dataSchema(), {dataHeader("Mallory")},
                                                 "another password"));
                 break;
             case Fault::Locked:
@@ -229,7 +229,7 @@ TEST_F(MainWindowCreationTest, AStoreThatWillNotOpenIsReportedOnceAndLeftAlone) 
         expectScriptDone();
         EXPECT_EQ(fileBytes(c.file), before);
 
-        const bool dataBad = std::string(c.file) == storage::kDataFile;
+        const bool dataBad = std::string(c.file) == datafiles::kDataFile;
         // Texts that could not be read keep those of the form.
         EXPECT_EQ(u8(w().透明标签2.text()), dataBad ? "用户名" : "Alice");
         EXPECT_EQ(w().超级列表框1.rowCount(), dataBad ? 0 : 2);

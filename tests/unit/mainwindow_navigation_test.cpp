@@ -7,7 +7,7 @@
 
 #include "shared/main_window_form.h"
 #include "signin/login_window.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "support/main_window_fixture.h"
 #include "text/gb18030.h"
 #include "ui/tab_order.h"
@@ -180,13 +180,13 @@ TEST_F(MainWindowNavigationTest, MinimizeKeepsTheWindow) {
 TEST_F(MainWindowNavigationTest, TheCloseButtonEndsTheProgramAtOnce) {
     writeStores({{"c0"}}, {{"p0"}});
     openMain();
-    const auto data = fileBytes(storage::kDataFile), dataEx = fileBytes(storage::kDataExFile);
+    const auto data = fileBytes(datafiles::kDataFile), dataEx = fileBytes(datafiles::kDataExFile);
     ui.click(w().超级按钮2.id());
 
     EXPECT_TRUE(ui.ended());
     EXPECT_TRUE(ui.messages().empty());
-    EXPECT_EQ(fileBytes(storage::kDataFile), data);
-    EXPECT_EQ(fileBytes(storage::kDataExFile), dataEx);
+    EXPECT_EQ(fileBytes(datafiles::kDataFile), data);
+    EXPECT_EQ(fileBytes(datafiles::kDataExFile), dataEx);
 }
 
 TEST_F(MainWindowNavigationTest, EscClosesTheWindowAndEndsTheProgram) {
@@ -211,7 +211,7 @@ TEST_F(MainWindowNavigationTest, SignOutRemovesTheMarkerAndReturnsToLoginWindow)
         writeDataEx(dataExHeader(), {{"p0"}});
         openMain();
         const ui::ControlId main = mainId();
-        const auto before = fileBytes(storage::kDataFile);
+        const auto before = fileBytes(datafiles::kDataFile);
         ui.click(w().注销按钮.id());
 
         EXPECT_FALSE(ui.exists(main));
@@ -228,7 +228,7 @@ TEST_F(MainWindowNavigationTest, SignOutRemovesTheMarkerAndReturnsToLoginWindow)
         Row header = dataHeader(name, "pw1");
         EXPECT_EQ(dataRecords(), (Rows{header, Row{"c0", "", "", "", "", "", ""}}));
         if (std::string(stored) == name) {
-            EXPECT_EQ(fileBytes(storage::kDataFile), before) << "rewritten";
+            EXPECT_EQ(fileBytes(datafiles::kDataFile), before) << "rewritten";
         }
     }
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "libraries/library.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "support/main_window_fixture.h"
 #include "text/gb18030.h"
 #include "ui/text_limit.h"
@@ -129,7 +129,7 @@ protected:
         showPage(lib);
     }
     static ui::FileDialogRequest request(bool save) {
-        return {save, storage::runDirectory(), save ? GB("文本文档（*.txt）|*.txt") : GB("文本文档（*.txt）|*.txt|CSV 文件（*.csv）|*.csv"), ""};
+        return {save, datafiles::runDirectory(), save ? GB("文本文档（*.txt）|*.txt") : GB("文本文档（*.txt）|*.txt|CSV 文件（*.csv）|*.csv"), ""};
     }
 
     // Both store files open with their header records, and the library's list
@@ -155,13 +155,13 @@ void OddInputTest::runThrough(const LibraryDescriptor& lib, const OddText& c) {
     const auto edits = editsOf(lib);
     writeStores({keepRow(6)}, {keepRow(5)});
     const std::string otherFile =
-        lib.storeFile == storage::kDataFile ? storage::kDataExFile : storage::kDataFile;
+        lib.storeFile == datafiles::kDataFile ? datafiles::kDataExFile : datafiles::kDataFile;
     const auto otherBefore = fileBytes(otherFile);
     startOn(lib);
 
     // A box takes what its field keeps.
     const std::string typed = c.text.substr(0, c.text.find('\0'));
-    const std::string boxed = ui::fitFieldText("", typed, typed.size(), storage::kStoreFieldLength).text;
+    const std::string boxed = ui::fitFieldText("", typed, typed.size(), datafiles::kStoreFieldLength).text;
     for (const ui::Edit* e : edits) ui.typeText(e->id(), c.text);
     EXPECT_EQ(editTexts(lib), Row(static_cast<std::size_t>(n), boxed));
 

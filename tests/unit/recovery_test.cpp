@@ -5,8 +5,8 @@
 #include "libraries/library.h"
 #include "platform/filesystem.h"
 #include "signin/login_window.h"
-#include "storage/program_backups.h"
-#include "storage/store_files.h"
+#include "datafiles/program_backups.h"
+#include "datafiles/store_files.h"
 #include "support/main_window_fixture.h"
 #include "text/gb18030.h"
 
@@ -31,7 +31,7 @@ protected:
         // the time its content was saved, not the time it was replaced.
         scriptedNow = {2026, 12, 10, 8, 30, 5, 0};
         writeStores(kCustom, kPasswords);
-        for (const char* file : {storage::kDataFile, storage::kDataExFile}) {
+        for (const char* file : {datafiles::kDataFile, datafiles::kDataExFile}) {
             dir.fs().put(path("backup") + "\\" + file + ".20261210-091500-000.bak", *fileBytes(file));
             ASSERT_EQ(storage::backupsOf(path(file)).size(), 1u) << file;
         }
@@ -80,7 +80,7 @@ TEST_P(RecoveryCaseTest, YesRestoresTheNewestBackupThatOpensAndKeepsTheDamagedFi
     const Loss& c = GetParam();
     for (const char* file : c.damaged) damage(file);
     for (const char* file : c.missing) dir.fs().remove(path(file));
-    for (const char* file : {storage::kDataFile, storage::kDataExFile}) {
+    for (const char* file : {datafiles::kDataFile, datafiles::kDataExFile}) {
         const bool damaged = std::find(c.damaged.begin(), c.damaged.end(), std::string_view(file)) != c.damaged.end();
         const bool missing = std::find(c.missing.begin(), c.missing.end(), std::string_view(file)) != c.missing.end();
         if (damaged || missing)
@@ -94,31 +94,31 @@ TEST_P(RecoveryCaseTest, YesRestoresTheNewestBackupThatOpensAndKeepsTheDamagedFi
 }
 
 const Loss kLosses[] = {
-    {"DamagedData", {storage::kDataFile}, {}},
-    {"DamagedDataEx", {storage::kDataExFile}, {}},
-    {"BothDamaged", {storage::kDataFile, storage::kDataExFile}, {}},
-    {"MissingData", {}, {storage::kDataFile}},
+    {"DamagedData", {datafiles::kDataFile}, {}},
+    {"DamagedDataEx", {datafiles::kDataExFile}, {}},
+    {"BothDamaged", {datafiles::kDataFile, datafiles::kDataExFile}, {}},
+    {"MissingData", {}, {datafiles::kDataFile}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Losses, RecoveryCaseTest, ::testing::ValuesIn(kLosses),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecoveryTest, NoChangesNothingAndTheButtonAsksAgain) {
-    damage(storage::kDataFile);
+    damage(datafiles::kDataFile);
     const auto before = dir.fs().paths();
-    const std::string damaged = *fileBytes(storage::kDataFile);
-    ui.expectMessage(question(storage::kDataFile, " 无法打开，可能已损坏。"), GB("恢复数据"), ui::MessageKind::Question,
+    const std::string damaged = *fileBytes(datafiles::kDataFile);
+    ui.expectMessage(question(datafiles::kDataFile, " 无法打开，可能已损坏。"), GB("恢复数据"), ui::MessageKind::Question,
                      ui::Answer::Cancel);
     ui.expectMessage(GB("数据文件 data.edb 无法打开，可能已损坏；它保持原样。点击“登录”可以再次选择从备份恢复。"),
                      GB("错误"), ui::MessageKind::Warning);
     program.start();
     EXPECT_FALSE(mainOpen());
-    EXPECT_EQ(*fileBytes(storage::kDataFile), damaged);
+    EXPECT_EQ(*fileBytes(datafiles::kDataFile), damaged);
     EXPECT_EQ(dir.fs().paths(), before);
     EXPECT_EQ(login().初始登录.text(), GB("登录"));
 
     // A click is no dead end: the question comes again, and yes restores.
-    ui.expectMessage(question(storage::kDataFile, " 无法打开，可能已损坏。"), GB("恢复数据"), ui::MessageKind::Question,
+    ui.expectMessage(question(datafiles::kDataFile, " 无法打开，可能已损坏。"), GB("恢复数据"), ui::MessageKind::Question,
                      ui::Answer::Ok);
     submit("Alice", "pw1");
     ASSERT_TRUE(mainOpen());
@@ -128,14 +128,14 @@ TEST_F(RecoveryTest, NoChangesNothingAndTheButtonAsksAgain) {
 // A missing data.edb whose restore was declined is made afresh for a new
 // account; until one is registered, every later start offers the account back.
 TEST_F(RecoveryTest, AnAccountNotYetReplacedIsOfferedBackAtTheNextStart) {
-    dir.fs().remove(path(storage::kDataFile));
-    ui.expectMessage(question(storage::kDataFile, " 不存在。"), GB("恢复数据"), ui::MessageKind::Question,
+    dir.fs().remove(path(datafiles::kDataFile));
+    ui.expectMessage(question(datafiles::kDataFile, " 不存在。"), GB("恢复数据"), ui::MessageKind::Question,
                      ui::Answer::Cancel);
     program.start();
     EXPECT_EQ(login().初始登录.text(), GB("注册"));
     restartProgram();
 
-    ui.expectMessage(question(storage::kDataFile, " 中没有账户。"), GB("恢复数据"), ui::MessageKind::Question,
+    ui.expectMessage(question(datafiles::kDataFile, " 中没有账户。"), GB("恢复数据"), ui::MessageKind::Question,
                      ui::Answer::Ok);
     signInAndExpectEntries();
 }
@@ -144,10 +144,10 @@ TEST_F(RecoveryTest, AnAccountNotYetReplacedIsOfferedBackAtTheNextStart) {
 // click: the password library is unavailable, never an empty one that takes
 // changes, and the damaged file stays as it was.
 TEST_F(RecoveryTest, ADeclinedDataExIsAskedAgainAndItsLibraryTakesNoChange) {
-    damage(storage::kDataExFile);
-    const std::string damaged = *fileBytes(storage::kDataExFile);
+    damage(datafiles::kDataExFile);
+    const std::string damaged = *fileBytes(datafiles::kDataExFile);
     for (int i = 0; i < 2; ++i)
-        ui.expectMessage(question(storage::kDataExFile, " 无法打开，可能已损坏。"), GB("恢复数据"), ui::MessageKind::Question,
+        ui.expectMessage(question(datafiles::kDataExFile, " 无法打开，可能已损坏。"), GB("恢复数据"), ui::MessageKind::Question,
                          ui::Answer::Cancel);
     const std::string cannotOpen = GB("无法打开数据文件 dataex.edb，文件可能已损坏或正被其他程序使用。");
     ui.expectMessage(cannotOpen, GB("错误"), ui::MessageKind::Warning);
@@ -165,23 +165,23 @@ TEST_F(RecoveryTest, ADeclinedDataExIsAskedAgainAndItsLibraryTakesNoChange) {
     expectScriptDone();
     EXPECT_EQ(w().超级列表框2.rowCount(), 0);
     EXPECT_EQ(w().透明标签4.text(), "0");
-    EXPECT_EQ(fileBytes(storage::kDataExFile), damaged);
+    EXPECT_EQ(fileBytes(datafiles::kDataExFile), damaged);
     EXPECT_TRUE(damagedKept().empty());
 }
 
 // A restore whose swap fails where the disk has no hard links: data.edb stays
 // where it was, as it was, and the message says just that.
 TEST_F(RecoveryTest, ARestoreThatFailsLeavesTheFileWhereItWasAndSaysSo) {
-    damage(storage::kDataFile);
-    const std::string damaged = *fileBytes(storage::kDataFile);
+    damage(datafiles::kDataFile);
+    const std::string damaged = *fileBytes(datafiles::kDataFile);
     dir.fs().setHardLinks(false);
-    faults().failNth("replace " + path(storage::kDataFile) + ".tmp", 1);
-    ui.expectMessage(question(storage::kDataFile, " 无法打开，可能已损坏。"), GB("恢复数据"), ui::MessageKind::Question,
+    faults().failNth("replace " + path(datafiles::kDataFile) + ".tmp", 1);
+    ui.expectMessage(question(datafiles::kDataFile, " 无法打开，可能已损坏。"), GB("恢复数据"), ui::MessageKind::Question,
                      ui::Answer::Ok);
     ui.expectMessage(GB("无法从备份恢复数据文件 data.edb，文件保持原样。"), GB("错误"), ui::MessageKind::Warning);
     program.start();
     EXPECT_FALSE(mainOpen());
-    EXPECT_EQ(fileBytes(storage::kDataFile), damaged);
+    EXPECT_EQ(fileBytes(datafiles::kDataFile), damaged);
     EXPECT_TRUE(damagedKept().empty()) << "nothing was put aside: the file never moved";
     EXPECT_EQ(login().初始登录.text(), GB("登录"));
 }
@@ -191,10 +191,10 @@ TEST_F(RecoveryTest, ARestoreThatFailsLeavesTheFileWhereItWasAndSaysSo) {
 TEST_F(RecoveryTest, ADamagedDataFileWithoutAUsableBackupIsKeptAsideForAFreshStart) {
     dir.fs().put(path("backup") + "\\data.edb.20261210-091500-000.bak", "not a store");
     // A fresh dataex.edb: one sealed under the old key is another matter.
-    dir.fs().remove(path(storage::kDataExFile));
+    dir.fs().remove(path(datafiles::kDataExFile));
     dir.fs().remove(path("backup") + "\\dataex.edb.20261210-091500-000.bak");
-    damage(storage::kDataFile);
-    const std::string damaged = *fileBytes(storage::kDataFile);
+    damage(datafiles::kDataFile);
+    const std::string damaged = *fileBytes(datafiles::kDataFile);
     const std::string aside = "data.edb.20261211-090000-000.damaged";
     ui.expectMessage(GB("数据文件 data.edb 无法打开，可能已损坏，也没有可用的备份。它已移到 backup 文件夹（") + aside +
                          GB("），现在可以注册新账户。"),
@@ -206,21 +206,21 @@ TEST_F(RecoveryTest, ADamagedDataFileWithoutAUsableBackupIsKeptAsideForAFreshSta
 
     submit("Bob", "pw2");
     ASSERT_TRUE(mainOpen());
-    EXPECT_EQ(testing::storedDataKey(path(storage::kDataFile), {"pw2"}).raw(), mainWindow().dataKey.raw());
+    EXPECT_EQ(testing::storedDataKey(path(datafiles::kDataFile), {"pw2"}).raw(), mainWindow().dataKey.raw());
 }
 
 TEST_F(RecoveryTest, ABackupThatDoesNotOpenIsPassedOver) {
     // A newer backup, itself damaged: the question names the older one.
     const std::string newer = path("backup") + "\\data.edb.20261210-120000-000.bak";
     dir.fs().put(newer, "not a store");
-    damage(storage::kDataFile);
-    ui.expectMessage(question(storage::kDataFile, " 无法打开，可能已损坏。"), GB("恢复数据"), ui::MessageKind::Question,
+    damage(datafiles::kDataFile);
+    ui.expectMessage(question(datafiles::kDataFile, " 无法打开，可能已损坏。"), GB("恢复数据"), ui::MessageKind::Question,
                      ui::Answer::Ok);
     signInAndExpectEntries();
 }
 
 TEST_F(RecoveryTest, AFileAnotherProgramHoldsIsNoReasonToRestore) {
-    auto lock = dir.fs().tryLock(path(storage::kDataFile) + ".lock");
+    auto lock = dir.fs().tryLock(path(datafiles::kDataFile) + ".lock");
     ASSERT_TRUE(lock);
     ui.expectMessage(GB("数据文件 data.edb 正被另一个程序使用，现在无法打开。请在它结束后点击“登录”。"), GB("错误"),
                      ui::MessageKind::Warning);

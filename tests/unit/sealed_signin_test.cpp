@@ -7,11 +7,11 @@
 
 #include "libraries/library.h"
 #include "signin/login_window.h"
-#include "storage/program_backups.h"
-#include "storage/header_records.h"
-#include "storage/login_verifier.h"
+#include "datafiles/program_backups.h"
+#include "datafiles/header_records.h"
+#include "datafiles/login_verifier.h"
 #include "storage/record_store.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "support/main_window_fixture.h"
 #include "text/gb18030.h"
 
@@ -41,9 +41,9 @@ protected:
     // Every text both files show to someone with the access password alone.
     std::string readableWithoutKey() {
         std::string all;
-        for (const auto& [file, schema] : {std::pair{storage::kDataFile, storage::dataSchema()},
-                                           std::pair{storage::kDataExFile, storage::dataExSchema()}}) {
-            const auto rows = testing::readStore(path(file), schema, storage::accessPassword());
+        for (const auto& [file, schema] : {std::pair{datafiles::kDataFile, datafiles::dataSchema()},
+                                           std::pair{datafiles::kDataExFile, datafiles::dataExSchema()}}) {
+            const auto rows = testing::readStore(path(file), schema, datafiles::accessPassword());
             EXPECT_TRUE(rows) << file;
             for (const Row& row : rows.value_or(Rows{}))
                 for (const std::string& text : row) all += text + "\n";
@@ -51,11 +51,11 @@ protected:
         return all;
     }
     bool sealed(const char* file) {
-        auto store = storage::openStore(file, storage::DataKey());
+        auto store = datafiles::openStore(file, storage::DataKey());
         return store && store->entriesSealed();
     }
     bool hasWindowsCopy() {
-        auto store = storage::openStore(storage::kDataFile, storage::DataKey());
+        auto store = datafiles::openStore(datafiles::kDataFile, storage::DataKey());
         return store && dir.windowsUser().unprotect(store->keySlot(storage::KeySlot::WindowsUser)).has_value();
     }
     void expectEntriesShown() {
@@ -71,7 +71,7 @@ TEST_F(SealedSignInTest, AWrongPasswordGivesNeitherASignInNorAnyEntryText) {
     ui.expectMessage(GB("账号或密码错误"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
     startAndSubmit("Alice", "pw2");
     EXPECT_FALSE(mainOpen());
-    EXPECT_FALSE(testing::storedDataKey(path(storage::kDataFile), {"pw2", "", "Alice"}).present());
+    EXPECT_FALSE(testing::storedDataKey(path(datafiles::kDataFile), {"pw2", "", "Alice"}).present());
     const std::string readable = readableWithoutKey();
     for (const char* secret : {"bank", "s3cret", "pin 1234", "mail", "hunter2", "pw1"})
         EXPECT_EQ(readable.find(secret), std::string::npos) << secret;
@@ -90,8 +90,8 @@ TEST_F(SealedSignInTest, RegistrationSealsBothFilesAndTheFilesAloneShowNoEntry) 
     ui.typeText(editsOf(libraries::customLibrary())[3]->id(), "s3cret");
     ui.expectMessage(GB("确认添加新项目吗？"), GB("询问"), ui::MessageKind::Question, ui::Answer::Ok);
     ui.click(w().超级按钮4.id());
-    EXPECT_TRUE(sealed(storage::kDataFile));
-    EXPECT_TRUE(sealed(storage::kDataExFile));
+    EXPECT_TRUE(sealed(datafiles::kDataFile));
+    EXPECT_TRUE(sealed(datafiles::kDataExFile));
     EXPECT_TRUE(hasWindowsCopy());
     EXPECT_EQ(customEntries().size(), 1u);
     const std::string readable = readableWithoutKey();
@@ -101,12 +101,12 @@ TEST_F(SealedSignInTest, RegistrationSealsBothFilesAndTheFilesAloneShowNoEntry) 
 TEST_F(SealedSignInTest, AutomaticSignInOpensTheEntriesWithTheWindowsUsersCopy) {
     writeData(dataHeader("*1*Alice"), kCustom);
     writeDataEx(dataExHeader(), kPasswords);
-    const auto derivations = storage::loginDerivationCount();
+    const auto derivations = datafiles::loginDerivationCount();
     program.start();
     ASSERT_TRUE(mainOpen());
     bindMain();
     EXPECT_EQ(mainWindow().dataKey.raw(), dataKey.raw());
-    EXPECT_EQ(storage::loginDerivationCount(), derivations) << "automatic sign-in derives nothing";
+    EXPECT_EQ(datafiles::loginDerivationCount(), derivations) << "automatic sign-in derives nothing";
     expectEntriesShown();
 }
 
@@ -151,7 +151,7 @@ const Fallback kFallbacks[] = {
     {"AnotherComputer", [](SealedSignInTest&, testing::FakeUserProtection& p) { p.moveTo("alice@laptop"); }},
     {"NoCopy",
      [](SealedSignInTest& t, testing::FakeUserProtection&) {
-         auto store = storage::openStore(storage::kDataFile, storage::DataKey());
+         auto store = datafiles::openStore(datafiles::kDataFile, storage::DataKey());
          ASSERT_TRUE(store && store->setKeySlot(storage::KeySlot::WindowsUser, "") && store->close());
          (void)t;
      }},
@@ -166,10 +166,10 @@ INSTANTIATE_TEST_SUITE_P(CopyUnusable, FallbackTest, ::testing::ValuesIn(kFallba
 // MainWindow is never opened without one on sealed entries.
 TEST_F(SealedSignInTest, AutomaticSignInWithoutAKeyForSealedEntriesAsksForThePassword) {
     sealStores = false;
-    writeData(dataHeader("*1*Alice", storage::makeLoginVerifier("pw1")), kCustom);
+    writeData(dataHeader("*1*Alice", datafiles::makeLoginVerifier("pw1")), kCustom);
     sealStores = true;
     writeDataEx(dataExHeader(), kPasswords);
-    const auto dataEx = fileBytes(storage::kDataExFile);
+    const auto dataEx = fileBytes(datafiles::kDataExFile);
 
     ui.expectMessage(GB("自动登录无法打开数据文件 dataex.edb 中已加密的条目，请输入密码登录。"), GB("提示"),
                      ui::MessageKind::Ok);
@@ -181,7 +181,7 @@ TEST_F(SealedSignInTest, AutomaticSignInWithoutAKeyForSealedEntriesAsksForThePas
     EXPECT_EQ(l.编辑框2.text(), "");
     EXPECT_EQ(l.初始登录.text(), GB("登录"));
     EXPECT_TRUE(l.选择框1.checked());
-    EXPECT_EQ(fileBytes(storage::kDataExFile), dataEx);
+    EXPECT_EQ(fileBytes(datafiles::kDataExFile), dataEx);
 }
 
 TEST_F(SealedSignInTest, SignOutDropsTheWindowsCopyWithTheMarker) {
@@ -206,17 +206,17 @@ TEST_F(SealedSignInTest, APasswordChangeRewrapsTheKeyAndOnlyTheNewPasswordOpensT
     confirmIfAsked(w().编辑框16.id(), "new pw", w().超级按钮12.id());
     EXPECT_FALSE(mainOpen());
     EXPECT_FALSE(hasWindowsCopy());
-    EXPECT_EQ(testing::storedDataKey(path(storage::kDataFile), {"new pw"}).raw(), dataKey.raw());
-    EXPECT_FALSE(testing::storedDataKey(path(storage::kDataFile), {"pw1"}).present());
+    EXPECT_EQ(testing::storedDataKey(path(datafiles::kDataFile), {"new pw"}).raw(), dataKey.raw());
+    EXPECT_FALSE(testing::storedDataKey(path(datafiles::kDataFile), {"pw1"}).present());
 
     restartProgram();
     ui.expectMessage(GB("账号或密码错误"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
     startAndSubmit("Alice", "pw1");
     EXPECT_FALSE(mainOpen());
     restartProgram();
-    const auto derivations = storage::loginDerivationCount();
+    const auto derivations = datafiles::loginDerivationCount();
     signInThroughLogin("Alice", "new pw");
-    EXPECT_EQ(storage::loginDerivationCount(), derivations + 1) << "one derivation checks and unwraps";
+    EXPECT_EQ(datafiles::loginDerivationCount(), derivations + 1) << "one derivation checks and unwraps";
     expectEntriesShown();
 }
 
@@ -233,16 +233,16 @@ class OlderPairTest : public SealedSignInTest, public ::testing::WithParamInterf
 TEST_P(OlderPairTest, TheFirstSignInSealsBothFilesAndKeepsEveryEntry) {
     const OlderPair& c = GetParam();
     sealStores = c.dataSealed;
-    writeData(dataHeader("Alice", c.verifier ? storage::makeLoginVerifier("pw1") : "pw1"), kCustom);
+    writeData(dataHeader("Alice", c.verifier ? datafiles::makeLoginVerifier("pw1") : "pw1"), kCustom);
     sealStores = false;
     writeDataEx(dataExHeader(), kPasswords);
-    ASSERT_EQ(sealed(storage::kDataFile), c.dataSealed);
-    ASSERT_FALSE(sealed(storage::kDataExFile));
+    ASSERT_EQ(sealed(datafiles::kDataFile), c.dataSealed);
+    ASSERT_FALSE(sealed(datafiles::kDataExFile));
 
     signInThroughLogin("Alice", "pw1");
     expectEntriesShown();
-    EXPECT_TRUE(sealed(storage::kDataFile));
-    EXPECT_TRUE(sealed(storage::kDataExFile));
+    EXPECT_TRUE(sealed(datafiles::kDataFile));
+    EXPECT_TRUE(sealed(datafiles::kDataExFile));
     EXPECT_EQ(customEntries(), kCustom);
     EXPECT_EQ(passwordEntries(), kPasswords);
     EXPECT_EQ(dataRecords().at(0).at(1), "pw1") << "a verifier of the password";
@@ -267,8 +267,8 @@ TEST_F(SealedSignInTest, AutomaticSignInSealsOlderFilesWithThePasswordStoredAsTy
     ASSERT_TRUE(mainOpen());
     bindMain();
     expectEntriesShown();
-    EXPECT_TRUE(sealed(storage::kDataFile));
-    EXPECT_TRUE(sealed(storage::kDataExFile));
+    EXPECT_TRUE(sealed(datafiles::kDataFile));
+    EXPECT_TRUE(sealed(datafiles::kDataExFile));
     EXPECT_TRUE(hasWindowsCopy());
     dataKey = mainWindow().dataKey;
     EXPECT_EQ(customEntries(), kCustom);
@@ -290,7 +290,7 @@ protected:
         return paths;
     }
     bool windowsCopyIn(const std::string& file) {
-        auto store = storage::RecordStore::open(file, storage::accessPassword());
+        auto store = storage::RecordStore::open(file, datafiles::accessPassword());
         return store && dir.windowsUser().unprotect(store->keySlot(storage::KeySlot::WindowsUser)).has_value();
     }
 };
@@ -305,7 +305,7 @@ TEST_F(SealedBackupsTest, APasswordChangeAndASignOutReachEveryBackup) {
     ui.typeText(editsOf(libraries::customLibrary())[1]->id(), "changed");
     ui.expectMessage(GB("已存在的项目，确认要更新吗？"), GB("提示"), ui::MessageKind::OkCancel, ui::Answer::Ok);
     ui.click(w().超级按钮4.id());
-    ASSERT_FALSE(backups(storage::kDataFile).empty());
+    ASSERT_FALSE(backups(datafiles::kDataFile).empty());
 
     ui.click(w().图形按钮1.id());
     ui.typeText(w().编辑框17.id(), "pw1");
@@ -313,15 +313,15 @@ TEST_F(SealedBackupsTest, APasswordChangeAndASignOutReachEveryBackup) {
     ui.expectMessage(GB("密码修改成功"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
     ui.click(w().超级按钮12.id());
     confirmIfAsked(w().编辑框16.id(), "new pw", w().超级按钮12.id());
-    ASSERT_GE(backups(storage::kDataFile).size(), 2u);
-    for (const std::string& backup : backups(storage::kDataFile)) {
+    ASSERT_GE(backups(datafiles::kDataFile).size(), 2u);
+    for (const std::string& backup : backups(datafiles::kDataFile)) {
         EXPECT_FALSE(testing::storedDataKey(backup, {"pw1"}).present()) << backup << " opens with the old password";
         EXPECT_EQ(testing::storedDataKey(backup, {"new pw"}).raw(), dataKey.raw()) << backup;
         EXPECT_FALSE(windowsCopyIn(backup)) << backup << " keeps the Windows copy after sign-out";
     }
     // Restored by hand, the newest backup signs in with the new password.
-    const std::string newest = backups(storage::kDataFile).front();
-    dir.fs().put(path(storage::kDataFile), *dir.fs().get(newest));
+    const std::string newest = backups(datafiles::kDataFile).front();
+    dir.fs().put(path(datafiles::kDataFile), *dir.fs().get(newest));
     restartProgram();
     signInThroughLogin("Alice", "new pw");
 }
@@ -330,14 +330,14 @@ TEST_F(SealedBackupsTest, SealingOlderFilesRemovesTheirOlderBackups) {
     sealStores = false;
     writeStores(kCustom, kPasswords);
     // Older versions of both, as a program before the data key kept them.
-    for (const char* file : {storage::kDataFile, storage::kDataExFile})
+    for (const char* file : {datafiles::kDataFile, datafiles::kDataExFile})
         dir.fs().put(path("backup") + "\\" + file + ".20261201-080000-000.bak", *fileBytes(file));
     signInThroughLogin("Alice", "pw1");
-    for (const char* file : {storage::kDataFile, storage::kDataExFile}) {
+    for (const char* file : {datafiles::kDataFile, datafiles::kDataExFile}) {
         for (const std::string& backup : backups(file)) {
-            const auto rows = testing::readStore(backup, file == std::string(storage::kDataFile) ? storage::dataSchema()
-                                                                                               : storage::dataExSchema(),
-                                                 storage::accessPassword());
+            const auto rows = testing::readStore(backup, file == std::string(datafiles::kDataFile) ? datafiles::dataSchema()
+                                                                                               : datafiles::dataExSchema(),
+                                                 datafiles::accessPassword());
             ASSERT_TRUE(rows) << backup;
             EXPECT_EQ(rows->size(), 1u) << backup << " shows its entries to the access password";
         }

@@ -8,8 +8,8 @@
 #include "platform/filesystem.h"
 #include "shared/main_window_form.h"
 #include "signin/login_window.h"
-#include "storage/login_verifier.h"
-#include "storage/store_files.h"
+#include "datafiles/login_verifier.h"
+#include "datafiles/store_files.h"
 #include "support/main_window_fixture.h"
 #include "text/gb18030.h"
 
@@ -67,8 +67,8 @@ protected:
     }
     // Every handler closes what it opened.
     void expectNoStoreOpen() {
-        EXPECT_FALSE(dir.fs().isLocked(path(storage::kDataFile) + ".lock"));
-        EXPECT_FALSE(dir.fs().isLocked(path(storage::kDataExFile) + ".lock"));
+        EXPECT_FALSE(dir.fs().isLocked(path(datafiles::kDataFile) + ".lock"));
+        EXPECT_FALSE(dir.fs().isLocked(path(datafiles::kDataExFile) + ".lock"));
     }
     void makeReadOnly(const char* file) {
         ASSERT_TRUE(dir.fs().setAttributes(path(file), platform::kAttrReadOnly));
@@ -119,7 +119,7 @@ TEST_F(SettingsTest, PasswordChecksStopAtTheFirstThatApplies) {
     };
     openSignedIn();
     openSettings();
-    const auto before = fileBytes(storage::kDataFile);
+    const auto before = fileBytes(datafiles::kDataFile);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("old '") + c.oldPassword + "' new '" + c.newPassword + "'");
         ui.expectMessage(text::gbFromUtf8(c.message), text::gbFromUtf8(c.title), c.type);
@@ -135,7 +135,7 @@ TEST_F(SettingsTest, PasswordChecksStopAtTheFirstThatApplies) {
         EXPECT_EQ(w().高级选择夹1.currentPage(), shared::kSettingsPage);
         expectNoStoreOpen();
     }
-    EXPECT_EQ(fileBytes(storage::kDataFile), before);
+    EXPECT_EQ(fileBytes(datafiles::kDataFile), before);
 }
 
 TEST_F(SettingsTest, NewPasswordIsStoredAndOnlyItSignsIn) {
@@ -187,7 +187,7 @@ TEST_F(SettingsTest, TheNewPasswordIsTypedTwice) {
         SCOPED_TRACE(c.what);
         openSignedIn();
         openSettings();
-        const auto before = fileBytes(storage::kDataFile);
+        const auto before = fileBytes(datafiles::kDataFile);
         ui.typeText(w().编辑框17.id(), "pw1");
         ui.typeText(w().编辑框16.id(), "new pw");
         ui.click(w().超级按钮12.id());
@@ -198,7 +198,7 @@ TEST_F(SettingsTest, TheNewPasswordIsTypedTwice) {
         EXPECT_EQ(u8(ui.shownTip(w().编辑框16.id())), "请再次输入新密码以确认");
         EXPECT_EQ(w().编辑框17.text(), "pw1");
         EXPECT_TRUE(mainOpen());
-        EXPECT_EQ(fileBytes(storage::kDataFile), before);
+        EXPECT_EQ(fileBytes(datafiles::kDataFile), before);
         expectNoStoreOpen();
 
         ui.typeText(w().编辑框16.id(), c.retyped);
@@ -214,7 +214,7 @@ TEST_F(SettingsTest, TheNewPasswordIsTypedTwice) {
             restartProgram();
             continue;
         }
-        EXPECT_EQ(fileBytes(storage::kDataFile), before);
+        EXPECT_EQ(fileBytes(datafiles::kDataFile), before);
         EXPECT_TRUE(mainOpen());
         EXPECT_EQ(w().编辑框16.text(), "");
         EXPECT_TRUE(w().编辑框16.hasFocus());
@@ -224,7 +224,7 @@ TEST_F(SettingsTest, TheNewPasswordIsTypedTwice) {
         ui.typeText(w().编辑框16.id(), "new pw");
         ui.click(w().超级按钮12.id());
         EXPECT_EQ(u8(ui.shownTip(w().编辑框16.id())), "请再次输入新密码以确认");
-        EXPECT_EQ(fileBytes(storage::kDataFile), before);
+        EXPECT_EQ(fileBytes(datafiles::kDataFile), before);
 
         // The old password still signs in.
         ui.click(w().注销按钮.id());
@@ -257,7 +257,7 @@ TEST_F(SettingsTest, TheChecksRunAgainAtTheSecondClick) {
         SCOPED_TRACE(c.message);
         openSignedIn();
         openSettings();
-        const auto before = fileBytes(storage::kDataFile);
+        const auto before = fileBytes(datafiles::kDataFile);
         ui.typeText(w().编辑框17.id(), "pw1");
         ui.typeText(w().编辑框16.id(), "new pw");
         ui.click(w().超级按钮12.id());
@@ -267,7 +267,7 @@ TEST_F(SettingsTest, TheChecksRunAgainAtTheSecondClick) {
         ui.expectMessage(text::gbFromUtf8(c.message), text::gbFromUtf8(c.title), c.kind);
         ui.click(w().超级按钮12.id());
         expectScriptDone();
-        EXPECT_EQ(fileBytes(storage::kDataFile), before);
+        EXPECT_EQ(fileBytes(datafiles::kDataFile), before);
         EXPECT_TRUE(mainOpen());
 
         ui.typeText(w().编辑框17.id(), "pw1");
@@ -296,8 +296,8 @@ TEST_F(SettingsTest, ALongNewPasswordCountsInFull) {
         changePassword("pw1", password);
         expectScriptDone();
         const std::string stored = dataRecords().at(0).at(1);
-        EXPECT_TRUE(storage::matchesLogin(stored, password));
-        EXPECT_FALSE(storage::matchesLogin(stored, password.substr(0, 100)));
+        EXPECT_TRUE(datafiles::matchesLogin(stored, password));
+        EXPECT_FALSE(datafiles::matchesLogin(stored, password.substr(0, 100)));
         EXPECT_EQ(stored.find(password.substr(0, 20)), std::string::npos);
         restartProgram();
     }
@@ -306,20 +306,20 @@ TEST_F(SettingsTest, ALongNewPasswordCountsInFull) {
 TEST_F(SettingsTest, APasswordThatCannotBeStoredKeepsTheOldOneAndTheWindow) {
     openSignedIn();
     openSettings();
-    const auto before = fileBytes(storage::kDataFile);
-    makeReadOnly(storage::kDataFile);
+    const auto before = fileBytes(datafiles::kDataFile);
+    makeReadOnly(datafiles::kDataFile);
 
     ui.expectMessage(text::gbFromUtf8(kPasswordNotSaved), GB("错误"), ui::MessageKind::Warning);
     changePassword("pw1", "pw2");
     expectScriptDone();
 
-    EXPECT_EQ(fileBytes(storage::kDataFile), before);
+    EXPECT_EQ(fileBytes(datafiles::kDataFile), before);
     EXPECT_TRUE(mainOpen());
     EXPECT_EQ(loginId(), ui::kNoControl);
     expectNoStoreOpen();
 
     // Once the file can be written again, the old password is still the one asked for.
-    ASSERT_TRUE(dir.fs().setAttributes(path(storage::kDataFile), platform::kAttrArchive));
+    ASSERT_TRUE(dir.fs().setAttributes(path(datafiles::kDataFile), platform::kAttrArchive));
     ui.expectMessage(GB("抱歉，原始密码错误！"), GB("警告"), ui::MessageKind::Warning);
     changePassword("pw2", "pw3");
     expectScriptDone();
@@ -388,19 +388,19 @@ TEST_F(SettingsTest, ColumnTitlesThatCannotBeStoredAreReported) {
         openSettings();
         typeTitles({"a", "b", "c", "d", "e"});
         if (readOnly) {
-            makeReadOnly(storage::kDataFile);
+            makeReadOnly(datafiles::kDataFile);
         } else {
             writeData(std::nullopt);
         }
-        const auto before = fileBytes(storage::kDataFile);
+        const auto before = fileBytes(datafiles::kDataFile);
 
         ui.expectMessage(text::gbFromUtf8(kTitlesNotSaved), GB("错误"), ui::MessageKind::Warning);
         ui.click(w().超级按钮11.id());
         expectScriptDone();
 
-        EXPECT_EQ(fileBytes(storage::kDataFile), before);
+        EXPECT_EQ(fileBytes(datafiles::kDataFile), before);
         expectNoStoreOpen();
-        ASSERT_TRUE(dir.fs().setAttributes(path(storage::kDataFile), platform::kAttrArchive));
+        ASSERT_TRUE(dir.fs().setAttributes(path(datafiles::kDataFile), platform::kAttrArchive));
         restartProgram();
     }
 }
@@ -458,20 +458,20 @@ TEST_F(SettingsTest, AHomeFlagThatCannotBeStoredLeavesTheLabel) {
         openSignedIn("pw1", "1");
         openSettings();
         if (readOnly) {
-            makeReadOnly(storage::kDataExFile);
+            makeReadOnly(datafiles::kDataExFile);
         } else {
             writeDataEx(std::nullopt);
         }
-        const auto before = fileBytes(storage::kDataExFile);
+        const auto before = fileBytes(datafiles::kDataExFile);
 
         ui.expectMessage(text::gbFromUtf8(kDataExNotSaved), GB("错误"), ui::MessageKind::Warning);
         ui.click(w().超级按钮21.id());
         expectScriptDone();
 
-        EXPECT_EQ(fileBytes(storage::kDataExFile), before);
+        EXPECT_EQ(fileBytes(datafiles::kDataExFile), before);
         EXPECT_EQ(u8(w().透明标签23.text()), "密码库");
         expectNoStoreOpen();
-        ASSERT_TRUE(dir.fs().setAttributes(path(storage::kDataExFile), platform::kAttrArchive));
+        ASSERT_TRUE(dir.fs().setAttributes(path(datafiles::kDataExFile), platform::kAttrArchive));
         restartProgram();
     }
 }

@@ -10,8 +10,8 @@
 #include "platform/filesystem.h"
 #include "signin/account.h"
 #include "signin/login_window.h"
-#include "storage/login_verifier.h"
-#include "storage/store_files.h"
+#include "datafiles/login_verifier.h"
+#include "datafiles/store_files.h"
 #include "storage/store_tuning.h"
 #include "support/run_directory.h"
 #include "support/store_contents.h"
@@ -73,14 +73,14 @@ protected:
     void SetUp() override {
         storage::setLockWait(0ms);
         program.setApplySkin([this](int skin) {
-            skins.push_back({skin, exists(storage::kDataFile), exists(storage::kDataExFile)});
+            skins.push_back({skin, exists(datafiles::kDataFile), exists(datafiles::kDataExFile)});
         });
     }
     void TearDown() override { UiTest::TearDown(); }
 
     // Helpers act on whichever sandbox is installed: a case of a table may run
     // in a fresh one of its own.
-    static std::string path(const char* file) { return storage::runDirectory() + "\\" + file; }
+    static std::string path(const char* file) { return datafiles::runDirectory() + "\\" + file; }
     static bool exists(const char* file) { return platform::fileSystem().exists(path(file)); }
     static std::optional<std::string> bytes(const char* file) {
         std::string out;
@@ -88,25 +88,25 @@ protected:
         return out;
     }
 
-    void seedData(const Rows& rows, const std::string& password = storage::accessPassword()) {
-        ASSERT_TRUE(testing::writeStore(path(storage::kDataFile), storage::dataSchema(), rows, password));
+    void seedData(const Rows& rows, const std::string& password = datafiles::accessPassword()) {
+        ASSERT_TRUE(testing::writeStore(path(datafiles::kDataFile), datafiles::dataSchema(), rows, password));
     }
     void seedDataEx() {
-        ASSERT_TRUE(testing::writeStore(path(storage::kDataExFile), storage::dataExSchema(), dataExHeader(),
-                                        storage::accessPassword()));
+        ASSERT_TRUE(testing::writeStore(path(datafiles::kDataExFile), datafiles::dataExSchema(), dataExHeader(),
+                                        datafiles::accessPassword()));
     }
     Rows dataRows() {
-        auto rows = testing::readStore(path(storage::kDataFile), storage::dataSchema(), storage::accessPassword());
+        auto rows = testing::readStore(path(datafiles::kDataFile), datafiles::dataSchema(), datafiles::accessPassword());
         EXPECT_TRUE(rows) << "data.edb does not open";
         return rows.value_or(Rows{});
     }
     Rows dataExRows() {
-        auto rows = testing::readStore(path(storage::kDataExFile), storage::dataExSchema(), storage::accessPassword());
+        auto rows = testing::readStore(path(datafiles::kDataExFile), datafiles::dataExSchema(), datafiles::accessPassword());
         EXPECT_TRUE(rows) << "dataex.edb does not open";
         return rows.value_or(Rows{});
     }
     std::unique_ptr<platform::FileLock> lockData() {
-        return platform::fileSystem().tryLock(path(storage::kDataFile) + ".lock");
+        return platform::fileSystem().tryLock(path(datafiles::kDataFile) + ".lock");
     }
 
     ui::ControlId loginId() { return ui.findWindow(GB("Vorda登陆")); }
@@ -383,7 +383,7 @@ TEST_F(SigninTest, SignInRejectsAnythingButTheExactAccount) {
     };
     seedData({account("Alice", "pw1")});
     seedDataEx();
-    const auto before = bytes(storage::kDataFile);
+    const auto before = bytes(datafiles::kDataFile);
     program.start();
     for (const auto& [name, password] : cases) {
         SCOPED_TRACE(std::string("name '") + name + "' password '" + password + "'");
@@ -394,7 +394,7 @@ TEST_F(SigninTest, SignInRejectsAnythingButTheExactAccount) {
         EXPECT_EQ(login().编辑框1.text(), name);
         EXPECT_EQ(login().编辑框2.text(), password);
     }
-    EXPECT_EQ(bytes(storage::kDataFile), before);
+    EXPECT_EQ(bytes(datafiles::kDataFile), before);
 }
 
 // Enter in either box does what a click on the button does, whichever caption
@@ -482,11 +482,11 @@ TEST_F(SigninTest, APasswordStoredAsTypedBecomesAVerifierAtSignIn) {
         submit("Alice", c.typed);
         expectHandedOver();
         const std::string login = dataRows().at(0).at(1);
-        EXPECT_TRUE(storage::isLoginVerifier(login)) << login;
-        EXPECT_TRUE(storage::matchesLogin(login, c.typed));
+        EXPECT_TRUE(datafiles::isLoginVerifier(login)) << login;
+        EXPECT_TRUE(datafiles::matchesLogin(login, c.typed));
         EXPECT_EQ(login.find(c.stored), std::string::npos);
         if (c.typed != c.stored) {
-            EXPECT_FALSE(storage::matchesLogin(login, c.stored));
+            EXPECT_FALSE(datafiles::matchesLogin(login, c.stored));
         }
         restartProgram();
     }
@@ -509,8 +509,8 @@ TEST_F(SigninTest, AutomaticSignInReplacesAPasswordStoredAsTypedByAVerifier) {
         program.start();
         expectHandedOver();
         const std::string login = dataRows().at(0).at(1);
-        EXPECT_EQ(storage::isLoginVerifier(login), c.replaced) << login;
-        EXPECT_TRUE(storage::matchesLogin(login, c.stored));
+        EXPECT_EQ(datafiles::isLoginVerifier(login), c.replaced) << login;
+        EXPECT_TRUE(datafiles::matchesLogin(login, c.stored));
         restartProgram();
     }
 }
@@ -564,12 +564,12 @@ TEST_F(SigninTest, AMissingDataExIsCreatedBeforeMainWindowOpens) {
         testing::MemoryRunDirectory fresh;
         skins.clear();
         // A verifier already: nothing else about data.edb changes at the start.
-        seedData({account(stored, storage::makeLoginVerifier("pw1"))});
-        const auto before = bytes(storage::kDataFile);
+        seedData({account(stored, datafiles::makeLoginVerifier("pw1"))});
+        const auto before = bytes(datafiles::kDataFile);
         program.start();
 
         EXPECT_EQ(dataExRows(), dataExHeader());
-        EXPECT_EQ(bytes(storage::kDataFile), before);
+        EXPECT_EQ(bytes(datafiles::kDataFile), before);
         if (hasAutoLoginMarker(stored)) {
             expectHandedOver();
             ASSERT_EQ(skins.size(), 2u);
@@ -633,8 +633,8 @@ TEST_F(SigninTest, ADataStoreThatWillNotOpenIsKeptAsideAndRegistrationIsOffered)
         if (foreignPassword)
             seedData({account("Alice", "pw1")}, "another password");
         else
-            fresh.fs().put(path(storage::kDataFile), "not a store at all");
-        const auto before = bytes(storage::kDataFile);
+            fresh.fs().put(path(datafiles::kDataFile), "not a store at all");
+        const auto before = bytes(datafiles::kDataFile);
         const std::string aside = "data.edb.20261211-090000-000.damaged";
 
         expectError(("数据文件 data.edb 无法打开，可能已损坏，也没有可用的备份。它已移到 backup 文件夹（" + aside +
@@ -661,7 +661,7 @@ TEST_F(SigninTest, ADataStoreAnotherProgramHoldsIsLeftAloneAndSignInWorksOnceItL
     seedData({account("Alice", "pw1")});
     seedDataEx();
     auto lock = lockData();
-    const auto before = bytes(storage::kDataFile);
+    const auto before = bytes(datafiles::kDataFile);
     const char* const inUse = "数据文件 data.edb 正被另一个程序使用，现在无法打开。请在它结束后点击“登录”。";
 
     expectError(inUse);
@@ -669,13 +669,13 @@ TEST_F(SigninTest, ADataStoreAnotherProgramHoldsIsLeftAloneAndSignInWorksOnceItL
     expectScriptDone();
     ASSERT_TRUE(loginOpen());
     EXPECT_EQ(u8(login().初始登录.text()), "登录");
-    EXPECT_EQ(bytes(storage::kDataFile), before);
+    EXPECT_EQ(bytes(datafiles::kDataFile), before);
 
     expectError(inUse);
     submit("Alice", "pw1");
     expectScriptDone();
     expectStillAtLogin();
-    EXPECT_EQ(bytes(storage::kDataFile), before);
+    EXPECT_EQ(bytes(datafiles::kDataFile), before);
 
     lock.reset();
     ui.click(login().初始登录.id());
@@ -693,10 +693,10 @@ TEST_F(SigninTest, ADataStoreGoneOrLockedAtTheClickStopsTheHandOver) {
                 seedDataEx();
             }
             program.start();
-            const auto before = bytes(storage::kDataFile);
+            const auto before = bytes(datafiles::kDataFile);
             std::unique_ptr<platform::FileLock> lock;
             if (removed)
-                platform::fileSystem().remove(path(storage::kDataFile));
+                platform::fileSystem().remove(path(datafiles::kDataFile));
             else
                 lock = lockData();
 
@@ -705,7 +705,7 @@ TEST_F(SigninTest, ADataStoreGoneOrLockedAtTheClickStopsTheHandOver) {
             expectScriptDone();
             expectStillAtLogin();
             lock.reset();
-            EXPECT_EQ(bytes(storage::kDataFile), removed ? std::optional<std::string>() : before);
+            EXPECT_EQ(bytes(datafiles::kDataFile), removed ? std::optional<std::string>() : before);
             restartProgram();
         }
     }
@@ -721,14 +721,14 @@ TEST_F(SigninTest, AFailedCommitAtTheClickStopsTheHandOver) {
             seedDataEx();
         }
         program.start();
-        const auto before = bytes(storage::kDataFile);
+        const auto before = bytes(datafiles::kDataFile);
         files.refuseWrites = true;
 
         expectError(kNotSaved);
         submit("Alice", "pw1", true);
         expectScriptDone();
         expectStillAtLogin();
-        EXPECT_EQ(bytes(storage::kDataFile), before);
+        EXPECT_EQ(bytes(datafiles::kDataFile), before);
         restartProgram();
     }
 }
@@ -758,14 +758,14 @@ TEST_F(SigninTest, AReadOnlyDirectoryAtFirstStartIsReportedAndAClickTriesAgain) 
     expectScriptDone();
     ASSERT_TRUE(loginOpen());
     EXPECT_EQ(u8(login().初始登录.text()), "注册");
-    EXPECT_FALSE(exists(storage::kDataFile));
-    EXPECT_FALSE(exists(storage::kDataExFile));
+    EXPECT_FALSE(exists(datafiles::kDataFile));
+    EXPECT_FALSE(exists(datafiles::kDataExFile));
 
     expectError("无法创建数据文件 data.edb，请确认程序所在的目录可以写入，然后重新启动程序。");
     submit("Alice", "pw1");
     expectScriptDone();
     expectStillAtLogin();
-    EXPECT_FALSE(exists(storage::kDataFile));
+    EXPECT_FALSE(exists(datafiles::kDataFile));
 
     // Writable again: the click makes data.edb and registers (dataex.edb is
     // the next start's to make; here it is put back by hand).

@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "platform/filesystem.h"
-#include "storage/program_backups.h"
+#include "datafiles/program_backups.h"
 #include "storage/record_store.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "support/faulty_filesystem.h"
 #include "support/run_directory.h"
 #include "support/store_contents.h"

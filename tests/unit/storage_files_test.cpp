@@ -5,7 +5,7 @@
 
 #include "platform/filesystem.h"
 #include "storage/record_store.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "support/run_directory.h"
 #include "support/store_contents.h"
 #include "text/gb18030.h"

@@ -4,7 +4,7 @@
 
 #include "platform/filesystem.h"
 #include "storage/data_key.h"
-#include "storage/login_verifier.h"
+#include "datafiles/login_verifier.h"
 #include "storage/record_store.h"
 #include "support/run_directory.h"
 #include "support/store_contents.h"

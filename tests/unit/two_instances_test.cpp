@@ -13,7 +13,7 @@
 #include "libraries/library.h"
 #include "mainwindow/main_window.h"
 #include "platform/filesystem.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "support/main_window_fixture.h"
 #include "text/gb18030.h"
 
@@ -89,7 +89,7 @@ struct Instance {
     }
     // `loadFails`: the reload after the import cannot open the file.
     void importFile(const std::string& file, bool loadFails = false) {
-        ui.expectFileDialog({false, storage::runDirectory(), GB("文本文档（*.txt）|*.txt|CSV 文件（*.csv）|*.csv"), ""}, file);
+        ui.expectFileDialog({false, datafiles::runDirectory(), GB("文本文档（*.txt）|*.txt|CSV 文件（*.csv）|*.csv"), ""}, file);
         if (loadFails) expect(kCannotOpen, "错误", ui::MessageKind::Warning);
         ui.click(w.图形按钮3.id());
     }
@@ -247,7 +247,7 @@ TEST_F(TwoInstancesTest, AListWhoseLoadFailedIsLoadedBeforeAChange) {
     writeStores({}, kStored);
     {
         // The other program holds the file while this one's MainWindow opens.
-        auto held = dir.fs().tryLock(path(storage::kDataExFile) + ".lock");
+        auto held = dir.fs().tryLock(path(datafiles::kDataExFile) + ".lock");
         a.expect(kCannotOpen, "错误", ui::MessageKind::Warning);
         a.open();
     }

@@ -10,11 +10,11 @@
 #include "libraries/library.h"
 #include "platform/filesystem.h"
 #include "signin/login_window.h"
-#include "storage/header_records.h"
-#include "storage/login_verifier.h"
-#include "storage/program_backups.h"
+#include "datafiles/header_records.h"
+#include "datafiles/login_verifier.h"
+#include "datafiles/program_backups.h"
 #include "storage/record_store.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "storage/store_format.h"
 #include "storage/store_tuning.h"
 #include "support/main_window_fixture.h"
@@ -38,8 +38,8 @@ protected:
         writeDataEx(dataExHeader(), kPasswords);
         storage::setLayoutForCommits(0);
         storage::setLoginDerivation(storage::LoginDerivation::Argon2id);
-        ASSERT_EQ(layoutOf(storage::kDataFile), 1);
-        ASSERT_EQ(layoutOf(storage::kDataExFile), 1);
+        ASSERT_EQ(layoutOf(datafiles::kDataFile), 1);
+        ASSERT_EQ(layoutOf(datafiles::kDataExFile), 1);
         ASSERT_TRUE(verifier().starts_with("$pbkdf2-sha256$"));
     }
     int layoutOf(const std::string& file) {
@@ -48,8 +48,8 @@ protected:
         return header ? header->layout : 0;
     }
     std::string verifier() {
-        auto store = storage::openStore(storage::kDataFile, storage::DataKey());
-        return store ? storage::readDataHeader(*store).passwordCheck : std::string();
+        auto store = datafiles::openStore(datafiles::kDataFile, storage::DataKey());
+        return store ? datafiles::readDataHeader(*store).passwordCheck : std::string();
     }
     void expectEntriesShown() {
         showPage(libraries::customLibrary());
@@ -68,60 +68,60 @@ TEST_F(UpgradeTest, TheNextSignInBringsBothFilesAndTheVerifierUpToDate) {
     writeEarlierPair();
     signInThroughLogin("Alice", "pw1");
     expectEntriesShown();
-    EXPECT_EQ(layoutOf(storage::kDataFile), 2);
-    EXPECT_EQ(layoutOf(storage::kDataExFile), 2);
+    EXPECT_EQ(layoutOf(datafiles::kDataFile), 2);
+    EXPECT_EQ(layoutOf(datafiles::kDataExFile), 2);
     EXPECT_TRUE(verifier().starts_with("$argon2id$")) << verifier();
     EXPECT_EQ(customEntries(), kCustom);
     EXPECT_EQ(passwordEntries(), kPasswords);
     // The backups of the key follow: none keeps the weaker verifier, and the
     // password opens each of them.
-    for (const storage::Backup& b : storage::backupsOf(path(storage::kDataFile))) {
-        auto backup = storage::RecordStore::open(b.path, storage::accessPassword());
+    for (const storage::Backup& b : storage::backupsOf(path(datafiles::kDataFile))) {
+        auto backup = storage::RecordStore::open(b.path, datafiles::accessPassword());
         ASSERT_TRUE(backup) << b.path;
-        const std::string check = storage::readDataHeader(*backup).passwordCheck;
+        const std::string check = datafiles::readDataHeader(*backup).passwordCheck;
         EXPECT_TRUE(check.starts_with("$argon2id$")) << b.path;
-        EXPECT_TRUE(storage::unwrapLoginKey(*backup, storage::checkLogin(check, "pw1")).present()) << b.path;
+        EXPECT_TRUE(datafiles::unwrapLoginKey(*backup, datafiles::checkLogin(check, "pw1")).present()) << b.path;
         backup.reset();
         platform::fileSystem().remove(b.path + ".lock");
     }
     // Up to date, a sign-in derives once and writes nothing.
-    const auto data = fileBytes(storage::kDataFile), dataEx = fileBytes(storage::kDataExFile);
-    const auto derivations = storage::loginDerivationCount();
+    const auto data = fileBytes(datafiles::kDataFile), dataEx = fileBytes(datafiles::kDataExFile);
+    const auto derivations = datafiles::loginDerivationCount();
     signInAgain();
-    EXPECT_EQ(storage::loginDerivationCount(), derivations + 1);
-    EXPECT_EQ(fileBytes(storage::kDataFile), data);
-    EXPECT_EQ(fileBytes(storage::kDataExFile), dataEx);
+    EXPECT_EQ(datafiles::loginDerivationCount(), derivations + 1);
+    EXPECT_EQ(fileBytes(datafiles::kDataFile), data);
+    EXPECT_EQ(fileBytes(datafiles::kDataExFile), dataEx);
 }
 
 TEST_F(UpgradeTest, APairLeftHalfUpgradedReadsAndTheNextSignInFinishesIt) {
     writeEarlierPair();
     {
         // What a sign-in cut short after data.edb's commit leaves.
-        auto store = storage::openStore(storage::kDataFile, dataKey);
+        auto store = datafiles::openStore(datafiles::kDataFile, dataKey);
         ASSERT_TRUE(store && store->upgradeLayout() && store->close());
     }
-    ASSERT_EQ(layoutOf(storage::kDataFile), 2);
+    ASSERT_EQ(layoutOf(datafiles::kDataFile), 2);
     EXPECT_EQ(customEntries(), kCustom);
     EXPECT_EQ(passwordEntries(), kPasswords);
     signInThroughLogin("Alice", "pw1");
     expectEntriesShown();
-    EXPECT_EQ(layoutOf(storage::kDataExFile), 2);
+    EXPECT_EQ(layoutOf(datafiles::kDataExFile), 2);
     EXPECT_TRUE(verifier().starts_with("$argon2id$"));
 }
 
 TEST_F(UpgradeTest, InAReadOnlyFolderTheFilesReadAsTheyAreAndUpgradeLater) {
     writeEarlierPair();
-    const auto data = fileBytes(storage::kDataFile), dataEx = fileBytes(storage::kDataExFile);
-    dir.fs().setReadOnlyFolder(storage::runDirectory());
+    const auto data = fileBytes(datafiles::kDataFile), dataEx = fileBytes(datafiles::kDataExFile);
+    dir.fs().setReadOnlyFolder(datafiles::runDirectory());
     signInThroughLogin("Alice", "pw1");
     expectEntriesShown();
-    EXPECT_EQ(fileBytes(storage::kDataFile), data);
-    EXPECT_EQ(fileBytes(storage::kDataExFile), dataEx);
-    dir.fs().setReadOnlyFolder(storage::runDirectory(), false);
+    EXPECT_EQ(fileBytes(datafiles::kDataFile), data);
+    EXPECT_EQ(fileBytes(datafiles::kDataExFile), dataEx);
+    dir.fs().setReadOnlyFolder(datafiles::runDirectory(), false);
     signInAgain();
     expectEntriesShown();
-    EXPECT_EQ(layoutOf(storage::kDataFile), 2);
-    EXPECT_EQ(layoutOf(storage::kDataExFile), 2);
+    EXPECT_EQ(layoutOf(datafiles::kDataFile), 2);
+    EXPECT_EQ(layoutOf(datafiles::kDataExFile), 2);
     EXPECT_TRUE(verifier().starts_with("$argon2id$"));
 }
 
@@ -131,8 +131,8 @@ TEST_F(UpgradeTest, AutomaticSignInUpgradesTheLayoutAndLeavesTheVerifierToTheNex
     ASSERT_TRUE(mainOpen());
     bindMain();
     expectEntriesShown();
-    EXPECT_EQ(layoutOf(storage::kDataFile), 2);
-    EXPECT_EQ(layoutOf(storage::kDataExFile), 2);
+    EXPECT_EQ(layoutOf(datafiles::kDataFile), 2);
+    EXPECT_EQ(layoutOf(datafiles::kDataExFile), 2);
     EXPECT_TRUE(verifier().starts_with("$pbkdf2-sha256$")) << "no password was typed";
 }
 

@@ -9,7 +9,7 @@
 #include "libraries/library.h"
 #include "platform/filesystem.h"
 #include "storage/record_store.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "support/main_window_fixture.h"
 #include "text/gb18030.h"
 
@@ -29,7 +29,7 @@ public:
     void expectImportDialog(const LibraryDescriptor& lib) {
         dir.fs().put(path("in.txt"), "imported\tline\tpw\r\n");
         showPage(lib);
-        ui.expectFileDialog({false, storage::runDirectory(), GB("文本文档（*.txt）|*.txt|CSV 文件（*.csv）|*.csv"), ""}, path("in.txt"));
+        ui.expectFileDialog({false, datafiles::runDirectory(), GB("文本文档（*.txt）|*.txt|CSV 文件（*.csv）|*.csv"), ""}, path("in.txt"));
     }
     void clickImport() { ui.click(w().图形按钮3.id()); }
     void expectAddQuestion(const LibraryDescriptor& lib) {
@@ -54,17 +54,17 @@ struct Action {
 };
 
 const Action kActions[] = {
-    {"ImportCustom", storage::kDataFile, [](WriteRefusalTest& t) { t.expectImportDialog(customLibrary()); },
+    {"ImportCustom", datafiles::kDataFile, [](WriteRefusalTest& t) { t.expectImportDialog(customLibrary()); },
      [](WriteRefusalTest& t) { t.clickImport(); }},
-    {"ImportPassword", storage::kDataExFile, [](WriteRefusalTest& t) { t.expectImportDialog(passwordLibrary()); },
+    {"ImportPassword", datafiles::kDataExFile, [](WriteRefusalTest& t) { t.expectImportDialog(passwordLibrary()); },
      [](WriteRefusalTest& t) { t.clickImport(); }},
-    {"AddCustom", storage::kDataFile, [](WriteRefusalTest& t) { t.expectAddQuestion(customLibrary()); },
+    {"AddCustom", datafiles::kDataFile, [](WriteRefusalTest& t) { t.expectAddQuestion(customLibrary()); },
      [](WriteRefusalTest& t) { t.clickAdd(customLibrary()); }},
-    {"AddPassword", storage::kDataExFile, [](WriteRefusalTest& t) { t.expectAddQuestion(passwordLibrary()); },
+    {"AddPassword", datafiles::kDataExFile, [](WriteRefusalTest& t) { t.expectAddQuestion(passwordLibrary()); },
      [](WriteRefusalTest& t) { t.clickAdd(passwordLibrary()); }},
-    {"SaveColumnTitles", storage::kDataFile, [](WriteRefusalTest& t) { t.showSettings(); },
+    {"SaveColumnTitles", datafiles::kDataFile, [](WriteRefusalTest& t) { t.showSettings(); },
      [](WriteRefusalTest& t) { t.clickSaveTitles(); }},
-    {"ToggleHomeLibrary", storage::kDataExFile, [](WriteRefusalTest& t) { t.showSettings(); },
+    {"ToggleHomeLibrary", datafiles::kDataExFile, [](WriteRefusalTest& t) { t.showSettings(); },
      [](WriteRefusalTest& t) { t.clickToggleHome(); }},
 };
 
@@ -77,19 +77,19 @@ TEST_P(SealedSinceOpenedTest, IsRefusedAndChangesNoByte) {
     dataKey = storage::DataKey();
     openMain();
     // Another running program signs in and seals both files meanwhile.
-    for (const char* file : {storage::kDataFile, storage::kDataExFile}) {
-        auto store = storage::RecordStore::open(path(file), storage::accessPassword());
+    for (const char* file : {datafiles::kDataFile, datafiles::kDataExFile}) {
+        auto store = storage::RecordStore::open(path(file), datafiles::accessPassword());
         ASSERT_TRUE(store && store->sealEntries(testing::testDataKey()) && store->close()) << file;
     }
-    const std::string data = bytesOf(storage::kDataFile), dataEx = bytesOf(storage::kDataExFile);
+    const std::string data = bytesOf(datafiles::kDataFile), dataEx = bytesOf(datafiles::kDataExFile);
 
     const Action& action = GetParam();
     action.before(*this);
     ui.expectMessage(sealedElsewhere(action.file), GB("错误"), ui::MessageKind::Warning);
     action.click(*this);
     expectScriptDone();
-    EXPECT_EQ(bytesOf(storage::kDataFile), data) << "data.edb changed";
-    EXPECT_EQ(bytesOf(storage::kDataExFile), dataEx) << "dataex.edb changed";
+    EXPECT_EQ(bytesOf(datafiles::kDataFile), data) << "data.edb changed";
+    EXPECT_EQ(bytesOf(datafiles::kDataExFile), dataEx) << "dataex.edb changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, SealedSinceOpenedTest, ::testing::ValuesIn(kActions),
@@ -103,8 +103,8 @@ TEST_P(HeaderlessImportTest, IsRefusedAndAddsNoRecord) {
     const LibraryDescriptor& lib = *GetParam();
     writeStores({{"c1"}}, {{"p1"}});
     openMain();
-    const auto schema = lib.storeFile == storage::kDataFile ? storage::dataSchema() : storage::dataExSchema();
-    ASSERT_TRUE(testing::writeStore(path(lib.storeFile), schema, {}, storage::accessPassword()));
+    const auto schema = lib.storeFile == datafiles::kDataFile ? datafiles::dataSchema() : datafiles::dataExSchema();
+    ASSERT_TRUE(testing::writeStore(path(lib.storeFile), schema, {}, datafiles::accessPassword()));
     const std::string before = bytesOf(lib.storeFile);
 
     expectImportDialog(lib);

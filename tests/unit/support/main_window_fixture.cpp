@@ -6,10 +6,10 @@
 #include "mainwindow/main_window.h"
 #include "platform/filesystem.h"
 #include "platform/user_protection.h"
-#include "storage/header_records.h"
-#include "storage/login_verifier.h"
+#include "datafiles/header_records.h"
+#include "datafiles/login_verifier.h"
 #include "signin/login_window.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "storage/store_tuning.h"
 #include "text/gb18030.h"
 
@@ -44,7 +44,7 @@ void MainWindowTest::SetUp() {
 
 void MainWindowTest::TearDown() { UiTest::TearDown(); }
 
-std::string MainWindowTest::path(const std::string& file) { return storage::runDirectory() + "\\" + file; }
+std::string MainWindowTest::path(const std::string& file) { return datafiles::runDirectory() + "\\" + file; }
 
 std::vector<std::string> MainWindowTest::defaultTitles() {
     return {GB("网址"), GB("账号"), GB("密码"), GB("邮箱"), GB("备注")};
@@ -54,27 +54,27 @@ Row MainWindowTest::dataHeader(const std::string& storedName, const std::string&
                                const std::vector<std::string>& titles) {
     Row row{storedName, password};
     row.insert(row.end(), titles.begin(), titles.end());
-    return padded(row, storage::kDataFieldCount);
+    return padded(row, datafiles::kDataFieldCount);
 }
 
 Row MainWindowTest::dataExHeader(const std::string& homeFlag) {
-    return padded({GB("密码库2"), homeFlag}, storage::kDataExFieldCount);
+    return padded({GB("密码库2"), homeFlag}, datafiles::kDataExFieldCount);
 }
 
 void MainWindowTest::writeData(const std::optional<Row>& header, const Rows& entries) {
-    ASSERT_TRUE(writeStore(path(storage::kDataFile), storage::dataSchema(),
-                           withHeader(header, entries, storage::kDataFieldCount), storage::accessPassword()));
+    ASSERT_TRUE(writeStore(path(datafiles::kDataFile), datafiles::dataSchema(),
+                           withHeader(header, entries, datafiles::kDataFieldCount), datafiles::accessPassword()));
     if (!header || header->size() < 2) return;
     loginPassword_ = (*header)[1];
     if (!sealStores) return;
-    auto store = storage::RecordStore::open(path(storage::kDataFile), storage::accessPassword());
+    auto store = storage::RecordStore::open(path(datafiles::kDataFile), datafiles::accessPassword());
     ASSERT_TRUE(store);
-    storage::DataHeader h = storage::readDataHeader(*store);
+    datafiles::DataHeader h = datafiles::readDataHeader(*store);
     ASSERT_TRUE(store->sealEntries(dataKey));
-    if (!h.passwordCheck.empty() && !storage::isLoginVerifier(h.passwordCheck)) {
-        const storage::NewLogin login = storage::makeLogin(h.passwordCheck);
+    if (!h.passwordCheck.empty() && !datafiles::isLoginVerifier(h.passwordCheck)) {
+        const datafiles::NewLogin login = datafiles::makeLogin(h.passwordCheck);
         h.passwordCheck = login.verifier;
-        ASSERT_TRUE(storage::updateDataHeader(*store, h));
+        ASSERT_TRUE(datafiles::updateDataHeader(*store, h));
         ASSERT_TRUE(store->setKeySlot(storage::KeySlot::LoginPassword, storage::wrapDataKey(dataKey, login.wrapKey)));
     }
     if (h.autoLogin()) {
@@ -85,10 +85,10 @@ void MainWindowTest::writeData(const std::optional<Row>& header, const Rows& ent
 }
 
 void MainWindowTest::writeDataEx(const std::optional<Row>& header, const Rows& entries) {
-    ASSERT_TRUE(writeStore(path(storage::kDataExFile), storage::dataExSchema(),
-                           withHeader(header, entries, storage::kDataExFieldCount), storage::accessPassword()));
+    ASSERT_TRUE(writeStore(path(datafiles::kDataExFile), datafiles::dataExSchema(),
+                           withHeader(header, entries, datafiles::kDataExFieldCount), datafiles::accessPassword()));
     if (!sealStores) return;
-    auto store = storage::RecordStore::open(path(storage::kDataExFile), storage::accessPassword());
+    auto store = storage::RecordStore::open(path(datafiles::kDataExFile), datafiles::accessPassword());
     ASSERT_TRUE(store && store->sealEntries(dataKey) && store->close());
 }
 
@@ -98,16 +98,16 @@ void MainWindowTest::writeStores(const Rows& custom, const Rows& password, const
 }
 
 Rows MainWindowTest::dataRecords() {
-    auto rows = readStore(path(storage::kDataFile), storage::dataSchema(), storage::accessPassword(), dataKey);
+    auto rows = readStore(path(datafiles::kDataFile), datafiles::dataSchema(), datafiles::accessPassword(), dataKey);
     EXPECT_TRUE(rows) << "data.edb does not open";
-    if (rows && !rows->empty() && storage::isLoginVerifier(rows->at(0).at(1)) &&
-        storage::matchesLogin(rows->at(0).at(1), loginPassword_))
+    if (rows && !rows->empty() && datafiles::isLoginVerifier(rows->at(0).at(1)) &&
+        datafiles::matchesLogin(rows->at(0).at(1), loginPassword_))
         rows->at(0).at(1) = loginPassword_;
     return rows.value_or(Rows{});
 }
 
 Rows MainWindowTest::dataExRecords() {
-    auto rows = readStore(path(storage::kDataExFile), storage::dataExSchema(), storage::accessPassword(), dataKey);
+    auto rows = readStore(path(datafiles::kDataExFile), datafiles::dataExSchema(), datafiles::accessPassword(), dataKey);
     EXPECT_TRUE(rows) << "dataex.edb does not open";
     return rows.value_or(Rows{});
 }
@@ -219,14 +219,14 @@ std::vector<const ui::Edit*> MainWindowTest::passwordEdits() const {
 }
 
 void MainWindowTest::writeEntries(const libraries::LibraryDescriptor& lib, const Rows& entries) {
-    if (lib.storeFile == storage::kDataFile)
+    if (lib.storeFile == datafiles::kDataFile)
         writeData(dataHeader(), entries);
     else
         writeDataEx(dataExHeader(), entries);
 }
 
 Rows MainWindowTest::storedEntries(const libraries::LibraryDescriptor& lib) {
-    return lib.storeFile == storage::kDataFile ? customEntries() : passwordEntries();
+    return lib.storeFile == datafiles::kDataFile ? customEntries() : passwordEntries();
 }
 
 const ui::ListView& MainWindowTest::listOf(const libraries::LibraryDescriptor& lib) const {

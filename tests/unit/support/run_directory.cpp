@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "platform/filesystem.h"
-#include "storage/login_verifier.h"
+#include "datafiles/login_verifier.h"
 #include "storage/record_store.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "storage/store_tuning.h"
 #include "text/gb18030.h"
 
@@ -38,7 +38,7 @@ std::string gbkPath(const std::filesystem::path& p) {
 }  // namespace
 
 StorageSandbox::StorageSandbox(std::string path) : path_(std::move(path)) {
-    storage::setRunDirectory(path_);
+    datafiles::setRunDirectory(path_);
     storage::setKdfIterationsForNewFiles(kTestKdfIterations);
     storage::setLoginIterations(kTestKdfIterations);
     storage::setLoginArgon2Cost(kTestArgon2Cost);
@@ -47,7 +47,7 @@ StorageSandbox::StorageSandbox(std::string path) : path_(std::move(path)) {
 
 StorageSandbox::~StorageSandbox() {
     storage::forgetKeptContent();
-    storage::setRunDirectory("");
+    datafiles::setRunDirectory("");
     platform::setFileSystem(nullptr);
     platform::setUserProtection(nullptr);
     storage::setKdfIterationsForNewFiles(storage::kDefaultKdfIterations);

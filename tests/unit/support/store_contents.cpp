@@ -1,8 +1,8 @@
 #include "support/store_contents.h"
 
-#include "storage/header_records.h"
-#include "storage/login_verifier.h"
-#include "storage/store_files.h"
+#include "datafiles/header_records.h"
+#include "datafiles/login_verifier.h"
+#include "datafiles/store_files.h"
 
 namespace vorda::testing {
 
@@ -43,9 +43,9 @@ Rows currentRows(RecordStore& store, const std::vector<storage::FieldDefinition>
 Row withLoginShownAs(Row header, const std::string& password) {
     if (header.size() < 2) return header;
     std::string& login = header[1];
-    if (!storage::isLoginVerifier(login))
+    if (!datafiles::isLoginVerifier(login))
         login = "(stored as typed) " + login;
-    else if (storage::matchesLogin(login, password))
+    else if (datafiles::matchesLogin(login, password))
         login = password;
     return header;
 }
@@ -64,12 +64,12 @@ std::optional<Rows> readStore(const std::string& path, const std::vector<storage
 
 storage::DataKey storedDataKey(const std::string& dataPath, const std::vector<std::string>& passwords) {
     std::string verifier, wrapped;
-    if (auto store = RecordStore::open(dataPath, storage::accessPassword())) {
-        verifier = storage::readDataHeader(*store).passwordCheck;
+    if (auto store = RecordStore::open(dataPath, datafiles::accessPassword())) {
+        verifier = datafiles::readDataHeader(*store).passwordCheck;
         wrapped = store->keySlot(storage::KeySlot::LoginPassword);
     }
     for (const std::string& password : passwords) {
-        const storage::LoginMatch match = storage::checkLogin(verifier, password);
+        const datafiles::LoginMatch match = datafiles::checkLogin(verifier, password);
         if (match.hasWrapKey) return storage::unwrapDataKey(wrapped, match.wrapKey);
     }
     return {};

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "storage/data_key.h"
-#include "storage/login_verifier.h"
+#include "datafiles/login_verifier.h"
 #include "storage/record_store.h"
 
-namespace vorda::storage {
+namespace vorda::datafiles {
 
 inline constexpr const char* kAutoLoginMarker = "*1*";
 
@@ -45,27 +45,27 @@ struct DataExHeader {
 
 // These act on record 1 of the store and leave the cursor there. A store
 // without records reads as empty fields, and an update then fails.
-DataHeader readDataHeader(RecordStore& store);
-bool updateDataHeader(RecordStore& store, const DataHeader& header);
-DataExHeader readDataExHeader(RecordStore& store);
-bool updateDataExHeader(RecordStore& store, const DataExHeader& header);
+DataHeader readDataHeader(storage::RecordStore& store);
+bool updateDataHeader(storage::RecordStore& store, const DataHeader& header);
+DataExHeader readDataExHeader(storage::RecordStore& store);
+bool updateDataExHeader(storage::RecordStore& store, const DataExHeader& header);
 
 // Whether the store's schema has the account's fields, "名1" and "名2".
-bool hasAccountFields(const RecordStore& store);
+bool hasAccountFields(const storage::RecordStore& store);
 // Those two fields' names: what opens data.edb's entries, with its key slots.
 std::vector<std::string> accountFields();
 // Writes the stored name (marker included) to data.edb's header record.
-bool setStoredName(RecordStore& store, const std::string& storedName);
+bool setStoredName(storage::RecordStore& store, const std::string& storedName);
 // Switches automatic sign-in off in data.edb: the stored name loses its
 // marker and the store the data key protected for the Windows user. True when
 // there was nothing to drop or the writes succeeded.
-bool dropAutoLoginMarker(RecordStore& store);
+bool dropAutoLoginMarker(storage::RecordStore& store);
 
 // The data key that data.edb keeps wrapped under the login password, with the
 // wrap key of a matching password; none when match has no wrap key or the
 // key does not open.
-DataKey unwrapLoginKey(const RecordStore& store, const LoginMatch& match);
+storage::DataKey unwrapLoginKey(const storage::RecordStore& store, const LoginMatch& match);
 // Keeps key in data.edb wrapped under wrapKey, in place of any earlier copy.
-bool storeLoginKey(RecordStore& store, const DataKey& key, const crypto::Key& wrapKey);
+bool storeLoginKey(storage::RecordStore& store, const storage::DataKey& key, const storage::crypto::Key& wrapKey);
 
-}  // namespace vorda::storage
+}  // namespace vorda::datafiles

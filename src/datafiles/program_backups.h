@@ -8,7 +8,7 @@
 
 #include "storage/backups.h"
 
-namespace vorda::storage {
+namespace vorda::datafiles {
 
 // "2026-12-13 03:15:02", as the user is told the time of a backup.
 std::string shownTime(const platform::LocalTime& t);
@@ -24,15 +24,15 @@ enum class StoreCondition {
 };
 StoreCondition storeCondition(const std::string& fileName);
 // The condition of a file that did not open for this reason.
-StoreCondition conditionOf(OpenFailure failure);
+StoreCondition conditionOf(storage::OpenFailure failure);
 // The newest backup of the file that opens with the access password.
 // someUnreadable: whether a backup (or the folder) could not be read just
 // now, so that none opening proves nothing yet.
-std::optional<Backup> newestUsableBackup(const std::string& fileName, bool* someUnreadable = nullptr);
+std::optional<storage::Backup> newestUsableBackup(const std::string& fileName, bool* someUnreadable = nullptr);
 // Puts the backup in place of the file in one atomic step. A file there is
 // first kept aside in the backup folder (".damaged"), never deleted. False,
 // with the file as it was and nothing kept aside, when that cannot be done.
-bool restoreBackup(const std::string& fileName, const Backup& backup);
+bool restoreBackup(const std::string& fileName, const storage::Backup& backup);
 // Puts a fresh store, made by create, in place of a file that does not open
 // and has no backup that does: the file kept aside first as a restore keeps
 // it. The path it was kept under; empty, with the file as it was and nothing
@@ -53,9 +53,9 @@ void finishPendingWork(const std::string& fileName);
 // folder's path, empty when nothing had to move; nullopt when a file could
 // not be moved (nothing is rewritten either way). moved: the folder, once a
 // file went there, even when a later one could not follow.
-std::optional<std::string> putAsideOtherKeys(const DataKey& keep, std::string* moved = nullptr);
+std::optional<std::string> putAsideOtherKeys(const storage::DataKey& keep, std::string* moved = nullptr);
 // The key of a sealed file, by the name it records; empty for a file that
 // does not open, is not sealed, or is from before keys had names.
 std::string sealingKeyId(const std::string& path);
 
-}  // namespace vorda::storage
+}  // namespace vorda::datafiles

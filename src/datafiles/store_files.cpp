@@ -1,13 +1,15 @@
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 
 #include <thread>
 
 #include "platform/filesystem.h"
-#include "storage/header_records.h"
+#include "datafiles/header_records.h"
 #include "storage/store_crypto.h"
 #include "text/gb18030.h"
 
-namespace vorda::storage {
+namespace vorda::datafiles {
+
+using namespace storage;  // the generic store this room stands on
 
 namespace {
 
@@ -103,4 +105,4 @@ void prepareStoreKeysInBackground() {
     }).detach();
 }
 
-}  // namespace vorda::storage
+}  // namespace vorda::datafiles

@@ -1,4 +1,5 @@
-#include "storage/login_verifier.h"
+#include "datafiles/login_verifier.h"
+#include "storage/held_secrets.h"
 
 #include <algorithm>
 #include <array>
@@ -7,10 +8,12 @@
 
 #include "storage/record_store.h"
 #include "storage/store_crypto.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "storage/store_tuning.h"
 
-namespace vorda::storage {
+namespace vorda::datafiles {
+
+using namespace storage;  // the generic store this room stands on
 
 namespace {
 
@@ -151,18 +154,6 @@ bool computeCheck(std::string_view password, const Verifier& v, std::array<std::
     return ok;
 }
 
-// Equal bytes, in a time that depends on the lengths only.
-bool sameInConstantTime(std::string_view a, std::string_view b) {
-    unsigned diff = a.size() == b.size() ? 0u : 1u;
-    const std::size_t n = std::max(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
-        const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
-        diff |= static_cast<unsigned>(x ^ y);
-    }
-    return diff == 0;
-}
-
 }  // namespace
 
 NewLogin::~NewLogin() {
@@ -219,24 +210,4 @@ bool matchesLogin(std::string_view stored, std::string_view password) {
     return checkLogin(stored, password).matches;
 }
 
-WipedOnExit::~WipedOnExit() {
-    crypto::wipe(secret_.data(), secret_.size());
-}
-
-void HeldPassword::hold(std::string_view typed) {
-    forget();
-    typed_.assign(typed);
-    held_ = true;
-}
-
-bool HeldPassword::matches(std::string_view typed) const {
-    return held_ && sameInConstantTime(typed_, typed);
-}
-
-void HeldPassword::forget() {
-    crypto::wipe(typed_.data(), typed_.size());
-    typed_.clear();
-    held_ = false;
-}
-
-}  // namespace vorda::storage
+}  // namespace vorda::datafiles

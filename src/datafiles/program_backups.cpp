@@ -1,12 +1,14 @@
-#include "storage/program_backups.h"
+#include "datafiles/program_backups.h"
 
 #include <cstdio>
 
-#include "storage/header_records.h"
+#include "datafiles/header_records.h"
 #include "storage/record_store.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 
-namespace vorda::storage {
+namespace vorda::datafiles {
+
+using namespace storage;  // the generic store this room stands on
 
 StoreCondition storeCondition(const std::string& fileName) {
     const OpenResult opened = RecordStore::tryOpen(runDirectory() + "\\" + fileName, accessPassword());
@@ -207,4 +209,4 @@ std::optional<std::string> putAsideOtherKeys(const DataKey& keep, std::string* m
     return folder;
 }
 
-}  // namespace vorda::storage
+}  // namespace vorda::datafiles

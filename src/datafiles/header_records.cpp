@@ -1,12 +1,14 @@
-#include "storage/header_records.h"
+#include "datafiles/header_records.h"
 
 #include <algorithm>
 
 #include "storage/record_store.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "text/number.h"
 
-namespace vorda::storage {
+namespace vorda::datafiles {
+
+using namespace storage;  // the generic store this room stands on
 
 namespace {
 constexpr int kName = 1, kPassword = 2, kFirstTitle = 3, kTag = 1, kHomeFlag = 2;
@@ -87,4 +89,4 @@ bool storeLoginKey(RecordStore& store, const DataKey& key, const crypto::Key& wr
     return !wrapped.empty() && store.setKeySlot(KeySlot::LoginPassword, wrapped);
 }
 
-}  // namespace vorda::storage
+}  // namespace vorda::datafiles

@@ -7,7 +7,7 @@
 
 #include "storage/record_store.h"
 
-namespace vorda::storage {
+namespace vorda::datafiles {
 
 // Account, custom column titles and the custom library.
 inline constexpr const char* kDataFile = "data.edb";
@@ -26,16 +26,16 @@ void setRunDirectory(const std::string& directory);
 // RecordStore::open on runDirectory + "\" + fileName with the access password
 // and the data key, keeping backups; without a key (a DataKey()), a store
 // with sealed entries shows its header record only.
-std::optional<RecordStore> openStore(const std::string& fileName, const DataKey& dataKey);
+std::optional<storage::RecordStore> openStore(const std::string& fileName, const storage::DataKey& dataKey);
 // The same, telling why the file did not open.
-OpenResult tryOpenStore(const std::string& fileName, const DataKey& dataKey);
+storage::OpenResult tryOpenStore(const std::string& fileName, const storage::DataKey& dataKey);
 
 // The password every open of either file gives.
 const std::string& accessPassword();
 // "名1".."名7" in GBK: C3 FB, then the ASCII digit. n is 1..7.
 const std::string& fieldName(int n);
-std::vector<FieldDefinition> dataSchema();
-std::vector<FieldDefinition> dataExSchema();
+std::vector<storage::FieldDefinition> dataSchema();
+std::vector<storage::FieldDefinition> dataExSchema();
 
 // Each returns true when every step, the commit at close included, succeeded.
 // The creating ones write the whole file in one step, so a crash leaves it
@@ -50,4 +50,4 @@ bool createDataExStoreWithHeader();
 // it once at start; tests keep to one thread.
 void prepareStoreKeysInBackground();
 
-}  // namespace vorda::storage
+}  // namespace vorda::datafiles

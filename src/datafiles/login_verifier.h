@@ -15,7 +15,7 @@
 #include "storage/key_bytes.h"
 #include "storage/store_tuning.h"
 
-namespace vorda::storage {
+namespace vorda::datafiles {
 
 // A verifier of password with a fresh salt; empty when the derivation failed.
 std::string makeLoginVerifier(std::string_view password);
@@ -31,7 +31,7 @@ bool matchesLogin(std::string_view stored, std::string_view password);
 // runs the slow derivation once.
 struct NewLogin {
     std::string verifier;  // empty when the derivation failed
-    crypto::Key wrapKey{};
+    storage::crypto::Key wrapKey{};
     ~NewLogin();
 };
 NewLogin makeLogin(std::string_view password);
@@ -43,43 +43,11 @@ struct LoginMatch {
     // A match whose verifier is weaker than today's (an older derivation or
     // cost): its owner's sign-in makes a new one.
     bool outdated = false;
-    crypto::Key wrapKey{};
+    storage::crypto::Key wrapKey{};
     ~LoginMatch();
 };
 LoginMatch checkLogin(std::string_view stored, std::string_view password);
 // How many of these slow derivations ran since the process started.
 std::uint64_t loginDerivationCount();
 
-// Wipes a typed password's bytes when it goes out of scope.
-class WipedOnExit {
-public:
-    explicit WipedOnExit(std::string& secret) : secret_(secret) {}
-    ~WipedOnExit();
-    WipedOnExit(const WipedOnExit&) = delete;
-    WipedOnExit& operator=(const WipedOnExit&) = delete;
-
-private:
-    std::string& secret_;
-};
-
-// A password typed once and held until it is typed again to confirm it; its
-// bytes are wiped when it is replaced, forgotten or goes.
-class HeldPassword {
-public:
-    HeldPassword() = default;
-    ~HeldPassword() { forget(); }
-    HeldPassword(const HeldPassword&) = delete;
-    HeldPassword& operator=(const HeldPassword&) = delete;
-
-    bool held() const { return held_; }
-    void hold(std::string_view typed);
-    // Compared in constant time; false when nothing is held.
-    bool matches(std::string_view typed) const;
-    void forget();
-
-private:
-    std::string typed_;
-    bool held_ = false;
-};
-
-}  // namespace vorda::storage
+}  // namespace vorda::datafiles
