@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "storage/record_store.h"
-#include "datafiles/store_files.h"
+#include "datafiles/file_schema.h"
 #include "text/number.h"
 
 namespace vorda::datafiles {

@@ -8,7 +8,7 @@
 
 #include "storage/record_store.h"
 #include "storage/store_crypto.h"
-#include "datafiles/store_files.h"
+#include "datafiles/file_schema.h"
 #include "storage/store_tuning.h"
 
 namespace vorda::datafiles {

@@ -13,20 +13,13 @@ using namespace storage;  // the generic store this room stands on
 
 namespace {
 
-std::vector<FieldDefinition> schemaOf(int fieldCount) {
-    std::vector<FieldDefinition> fields;
-    for (int n = 1; n <= fieldCount; ++n)
-        fields.push_back({fieldName(n), FieldKind::Text, kStoreFieldLength});
-    return fields;
-}
-
 bool addDataExHeader(RecordStore& store) {
     return store.addBlank() && updateDataExHeader(store, {GB("密码库2"), "1"});
 }
 
-bool createStore(const char* fileName, int fieldCount, bool dataExHeader) {
+bool createStore(const char* fileName, const std::vector<FieldDefinition>& fields, bool dataExHeader) {
     const std::string path = runDirectory() + "\\" + fileName;
-    auto store = RecordStore::openNew(path, schemaOf(fieldCount));
+    auto store = RecordStore::openNew(path, fields);
     if (!store) return false;
     // Password and header record go into the one commit at close.
     const bool built = store->setPassword(accessPassword()) && (!dataExHeader || addDataExHeader(*store));
@@ -63,7 +56,11 @@ OpenResult tryOpenStore(const std::string& fileName, const DataKey& dataKey) {
     OpenResult opened = RecordStore::tryOpen(runDirectory() + "\\" + fileName, accessPassword(), dataKey);
     // The account goes with the wrapped data key: the name with its
     // auto-login marker, and the login password's verifier.
-    if (opened.store) opened.store->keepBackups(fileName == kDataFile ? accountFields() : std::vector<std::string>{});
+    // A crash may cut the putting aside of an earlier account short, and a
+    // restore bring that account back: its backups there follow too.
+    if (opened.store)
+        opened.store->keepBackups(fileName == kDataFile ? accountFields() : std::vector<std::string>{},
+                                  kEarlierAccountPrefix);
     return opened;
 }
 
@@ -72,27 +69,11 @@ const std::string& accessPassword() {
     return password;
 }
 
-const std::string& fieldName(int n) {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> v;
-        for (char digit = '1'; digit <= '9'; ++digit) v.push_back(GB("名") + digit);
-        return v;
-    }();
-    return names.at(static_cast<std::size_t>(n - 1));
-}
-
-std::vector<FieldDefinition> dataSchema() {
-    return schemaOf(kDataFieldCount);
-}
-std::vector<FieldDefinition> dataExSchema() {
-    return schemaOf(kDataExFieldCount);
-}
-
 bool createDataStore() {
-    return createStore(kDataFile, kDataFieldCount, false);
+    return createStore(kDataFile, dataSchema(), false);
 }
 bool createDataExStoreWithHeader() {
-    return createStore(kDataExFile, kDataExFieldCount, true);
+    return createStore(kDataExFile, dataExSchema(), true);
 }
 
 void prepareStoreKeysInBackground() {

@@ -1,21 +1,14 @@
 #pragma once
-// The two store files of the program: where they are, their schema, header
-// record and access password, and how the program opens them.
+// The two store files of the program: where they are, their access password,
+// how the program opens them and makes them.
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "datafiles/file_schema.h"
 #include "storage/record_store.h"
 
 namespace vorda::datafiles {
-
-// Account, custom column titles and the custom library.
-inline constexpr const char* kDataFile = "data.edb";
-// Home library flag and the password library.
-inline constexpr const char* kDataExFile = "dataex.edb";
-inline constexpr int kDataFieldCount = 7;
-inline constexpr int kDataExFieldCount = 6;
-inline constexpr int kStoreFieldLength = 100;
 
 // The directory holding the program file, without a trailing separator.
 std::string runDirectory();
@@ -32,11 +25,6 @@ storage::OpenResult tryOpenStore(const std::string& fileName, const storage::Dat
 
 // The password every open of either file gives.
 const std::string& accessPassword();
-// "名1".."名7" in GBK: C3 FB, then the ASCII digit. n is 1..7.
-const std::string& fieldName(int n);
-std::vector<storage::FieldDefinition> dataSchema();
-std::vector<storage::FieldDefinition> dataExSchema();
-
 // Each returns true when every step, the commit at close included, succeeded.
 // The creating ones write the whole file in one step, so a crash leaves it
 // missing or complete, never unprotected or without its header record.

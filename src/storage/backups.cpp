@@ -77,12 +77,12 @@ std::optional<std::vector<Backup>> listBackups(const std::string& storePath) {
     return listBackupsIn(backupFolder(storePath), split(storePath).second);
 }
 
-std::vector<Backup> putAsideBackups(const std::string& storePath) {
+std::vector<Backup> backupsInFolders(const std::string& storePath, const std::string& folderPrefix) {
     platform::FileSystem& fs = platform::fileSystem();
     const std::string folder = backupFolder(storePath);
     std::vector<Backup> found;
     for (const std::string& name : fs.listFolders(folder).value_or(std::vector<std::string>())) {
-        if (!name.starts_with(kEarlierAccountPrefix)) continue;
+        if (!name.starts_with(folderPrefix)) continue;
         const auto inside = listBackupsIn(folder + "\\" + name, split(storePath).second);
         if (inside) found.insert(found.end(), inside->begin(), inside->end());
     }
@@ -227,11 +227,11 @@ bool alignBackups(const Aftercare& care) {
     bool removed = false;
     auto backups = listBackups(care.path);
     if (!backups) return false;
-    // Put aside as an earlier account's are only those of another key:
-    // they are never touched, and those of this key follow like the rest.
+    // In the followed folders only those of this key follow, like the rest;
+    // the others there are never touched.
     const std::size_t own = backups->size();
-    if (care.sealed) {
-        const std::vector<Backup> aside = putAsideBackups(care.path);
+    if (care.sealed && !care.followedFolders.empty()) {
+        const std::vector<Backup> aside = backupsInFolders(care.path, care.followedFolders);
         backups->insert(backups->end(), aside.begin(), aside.end());
     }
     for (std::size_t i = 0; i < backups->size(); ++i) {

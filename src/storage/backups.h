@@ -48,11 +48,9 @@ std::vector<Backup> backupsOf(const std::string& storePath);
 std::optional<std::vector<Backup>> listBackups(const std::string& storePath);
 // The backups of fileName in folder, newest first; nullopt when it cannot be read.
 std::optional<std::vector<Backup>> listBackupsIn(const std::string& folder, const std::string& fileName);
-// Backups of the store's file in the folders of earlier accounts (below):
-// one of the current key is there when a crash cut the putting aside short
-// and a restore then brought that account back.
-inline constexpr const char* kEarlierAccountPrefix = "earlier-account-";
-std::vector<Backup> putAsideBackups(const std::string& storePath);
+// Backups of the store's file in those folders inside its backup folder
+// whose names begin with folderPrefix.
+std::vector<Backup> backupsInFolders(const std::string& storePath, const std::string& folderPrefix);
 // Of these backups (any order), the ones the rule above does not keep.
 std::vector<Backup> backupsToPrune(std::vector<Backup> backups);
 
@@ -85,6 +83,9 @@ struct Aftercare {
     DataKey dataKey;       // when the store was opened with it
     bool sealed = false;   // its entries are sealed
     std::string keyId;     // of the key that seals them
+    // Folders inside the backup folder, by the start of their names, whose
+    // backups of the same key follow too (those of another key never do).
+    std::string followedFolders;
     std::vector<StoredSlot> slots;
     // Fields of the header record that go with the slots, and their texts.
     std::vector<std::pair<std::string, std::string>> sharedTexts;

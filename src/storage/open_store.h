@@ -134,6 +134,7 @@ struct RecordStore::Open {
     bool slotsChanged = false;
     bool keepBackups = false;
     std::vector<std::string> sharedFields;  // of record 1, with the slots, in every backup
+    std::string followedFolders;            // Aftercare::followedFolders
     // The file as committed keeps this last write time (keepWriteTime).
     std::optional<platform::LocalTime> writtenAt;
 

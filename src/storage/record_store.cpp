@@ -136,6 +136,7 @@ Aftercare aftercareOf(const Open& store) {
     care.sealed = store.dataKey.present() || !store.sealedEntries.empty();
     care.keyId = store.dataKey.present() ? store.dataKey.id() : std::string(slotBytes(store.slots, KeySlot::KeyId));
     care.slots = store.slots;
+    care.followedFolders = store.followedFolders;
     if (store.recordCount() > 0) {
         for (const std::string& name : store.sharedFields) {
             const int field = store.fieldIndex(name);
@@ -377,10 +378,11 @@ bool RecordStore::keepWriteTime() {
     return open_->writtenAt.has_value();
 }
 
-void RecordStore::keepBackups(std::vector<std::string> sharedFields) {
+void RecordStore::keepBackups(std::vector<std::string> sharedFields, std::string followedFolders) {
     if (!open_) return;
     open_->keepBackups = true;
     open_->sharedFields = std::move(sharedFields);
+    open_->followedFolders = std::move(followedFolders);
 }
 
 }  // namespace vorda::storage

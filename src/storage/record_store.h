@@ -114,7 +114,8 @@ public:
     // same texts of these fields of record 1, and one that seals the entries
     // removes the backups of the older layout. Backups of another key are
     // never touched. Such a commit also keeps a copy of the new file.
-    void keepBackups(std::vector<std::string> sharedFields = {});
+    // followedFolders: see Aftercare (backups.h).
+    void keepBackups(std::vector<std::string> sharedFields = {}, std::string followedFolders = {});
     // Commits keep the file's last write time as it is now, so that a backup
     // rewritten to open as its store does still tells when its content was
     // saved. False when that time cannot be read; commits then set none.

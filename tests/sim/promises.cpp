@@ -14,6 +14,8 @@
 
 namespace vorda::sim {
 
+using namespace vorda::datafiles;  // the program's files
+
 namespace {
 
 using Snapshot = testing::MemoryFileSystem::Snapshot;

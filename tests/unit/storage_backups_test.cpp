@@ -14,6 +14,8 @@
 #include "support/store_contents.h"
 
 namespace vorda::storage {
+
+using namespace datafiles;  // the program's files
 namespace {
 
 using platform::LocalTime;

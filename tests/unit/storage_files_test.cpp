@@ -12,6 +12,8 @@
 #include "text/number.h"
 
 namespace vorda::storage {
+
+using namespace datafiles;  // the program's files
 namespace {
 
 using testing::Rows;

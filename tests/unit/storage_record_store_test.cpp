@@ -17,6 +17,8 @@
 #include "text/gb18030.h"
 
 namespace vorda::storage {
+
+using namespace vorda::datafiles;  // the program's files
 namespace {
 
 using testing::MemoryRunDirectory;

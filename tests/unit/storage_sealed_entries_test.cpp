@@ -10,6 +10,8 @@
 #include "support/store_contents.h"
 
 namespace vorda::storage {
+
+using namespace datafiles;  // the program's files
 namespace {
 
 using testing::Rows;
