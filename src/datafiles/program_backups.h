@@ -7,6 +7,7 @@
 #include <string>
 
 #include "storage/backups.h"
+#include "storage/record_store.h"
 
 namespace vorda::datafiles {
 

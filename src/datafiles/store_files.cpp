@@ -4,6 +4,7 @@
 
 #include "platform/filesystem.h"
 #include "datafiles/header_records.h"
+#include "storage/backup_alignment.h"
 #include "storage/store_crypto.h"
 #include "text/gb18030.h"
 
@@ -59,7 +60,8 @@ OpenResult tryOpenStore(const std::string& fileName, const DataKey& dataKey) {
     // A crash may cut the putting aside of an earlier account short, and a
     // restore bring that account back: its backups there follow too.
     if (opened.store)
-        opened.store->keepBackups(fileName == kDataFile ? accountFields() : std::vector<std::string>{},
+        opened.store->keepBackups(&finishAftercare,
+                                  fileName == kDataFile ? accountFields() : std::vector<std::string>{},
                                   kEarlierAccountPrefix);
     return opened;
 }

@@ -19,8 +19,6 @@
 #include <vector>
 
 #include "platform/filesystem.h"
-#include "storage/data_key.h"
-#include "storage/record_store.h"
 
 namespace vorda::storage {
 
@@ -74,28 +72,5 @@ void pruneBackups(const std::string& storePath);
 bool markPending(const std::string& storePath);
 bool isPending(const std::string& storePath);
 void clearPending(const std::string& storePath);
-
-// What the backups of a store follow after a commit that changed what opens
-// its entries (its key slots, or its first sealing): the store as committed.
-struct Aftercare {
-    std::string path;      // the store file
-    std::string password;  // the access password it opens with
-    DataKey dataKey;       // when the store was opened with it
-    bool sealed = false;   // its entries are sealed
-    std::string keyId;     // of the key that seals them
-    // Folders inside the backup folder, by the start of their names, whose
-    // backups of the same key follow too (those of another key never do).
-    std::string followedFolders;
-    std::vector<StoredSlot> slots;
-    // Fields of the header record that go with the slots, and their texts.
-    std::vector<std::pair<std::string, std::string>> sharedTexts;
-};
-// Keeps a copy of the new file, then aligns the backups (below); the pending
-// mark goes only when all of it is done.
-void finishAftercare(const Aftercare& care);
-// Every backup of the same key gets the store's slots and shared texts; one
-// of the older layout goes; one of another key is never touched. True when
-// every backup of the key now opens as the store does.
-bool alignBackups(const Aftercare& care);
 
 }  // namespace vorda::storage

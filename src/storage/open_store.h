@@ -135,6 +135,7 @@ struct RecordStore::Open {
     bool keepBackups = false;
     std::vector<std::string> sharedFields;  // of record 1, with the slots, in every backup
     std::string followedFolders;            // Aftercare::followedFolders
+    AftercareWork aftercare = nullptr;
     // The file as committed keeps this last write time (keepWriteTime).
     std::optional<platform::LocalTime> writtenAt;
 

@@ -167,7 +167,7 @@ bool RecordStore::close(std::string* version) {
     // of the new file goes beside them. Marked first, so that a crash before
     // the end leaves the work for the next start.
     // A backup folder that cannot be written does not stop the save.
-    const bool aftercare = store->keepBackups && (store->slotsChanged || sealing);
+    const bool aftercare = store->keepBackups && store->aftercare && (store->slotsChanged || sealing);
     // A mark left by an earlier commit stays for its own unfinished work.
     const bool ownMark = aftercare && !isPending(store->path);
     if (aftercare) markPending(store->path);
@@ -180,14 +180,14 @@ bool RecordStore::close(std::string* version) {
         return false;
     }
     if (version) *version = store->version;
-    if (aftercare) finishAftercare(aftercareOf(*store));
+    if (aftercare) store->aftercare(aftercareOf(*store));
     keepContent(*store);
     return true;
 }
 
 bool RecordStore::finishPendingWork() {
-    if (!open_ || !open_->keepBackups || !isPending(open_->path)) return false;
-    finishAftercare(aftercareOf(*open_));
+    if (!open_ || !open_->keepBackups || !open_->aftercare || !isPending(open_->path)) return false;
+    open_->aftercare(aftercareOf(*open_));
     return true;
 }
 
@@ -378,9 +378,11 @@ bool RecordStore::keepWriteTime() {
     return open_->writtenAt.has_value();
 }
 
-void RecordStore::keepBackups(std::vector<std::string> sharedFields, std::string followedFolders) {
+void RecordStore::keepBackups(AftercareWork aftercare, std::vector<std::string> sharedFields,
+                              std::string followedFolders) {
     if (!open_) return;
     open_->keepBackups = true;
+    open_->aftercare = aftercare;
     open_->sharedFields = std::move(sharedFields);
     open_->followedFolders = std::move(followedFolders);
 }

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/aftercare.h"
 #include "storage/data_key.h"
 #include "storage/schema.h"
 
@@ -114,8 +115,10 @@ public:
     // same texts of these fields of record 1, and one that seals the entries
     // removes the backups of the older layout. Backups of another key are
     // never touched. Such a commit also keeps a copy of the new file.
-    // followedFolders: see Aftercare (backups.h).
-    void keepBackups(std::vector<std::string> sharedFields = {}, std::string followedFolders = {});
+    // That work is handed in (backup_alignment.h: finishAftercare), since it
+    // opens the backups as stores; followedFolders: see Aftercare.
+    void keepBackups(AftercareWork aftercare, std::vector<std::string> sharedFields = {},
+                     std::string followedFolders = {});
     // Commits keep the file's last write time as it is now, so that a backup
     // rewritten to open as its store does still tells when its content was
     // saved. False when that time cannot be read; commits then set none.
