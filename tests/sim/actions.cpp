@@ -8,6 +8,8 @@
 #include "support/ui_fixture.h"
 #include "inspection.h"
 #include "storage/record_store.h"
+#include "datafiles/header_records.h"
+#include "datafiles/login_verifier.h"
 #include "datafiles/program_backups.h"
 #include "datafiles/store_files.h"
 #include "text/gb18030.h"
@@ -163,7 +165,18 @@ void Runner::takeRestores() {
 }
 
 void Runner::bringBackAccountPutAside() {
-    if (model_.aside.empty()) return;
+    if (model_.aside.empty()) {
+        // A registration cut short may have put the account aside already,
+        // and a restore taken it back from there: its password library is
+        // the current one again.
+        if (model_.earlier.empty()) return;
+        Inspection look(w_);
+        auto store = storage::RecordStore::open(w_.path(datafiles::kDataFile), datafiles::accessPassword());
+        if (store && store->recordCount() > 0 &&
+            datafiles::matchesLogin(datafiles::readDataHeader(*store).passwordCheck, model_.earlier.back().password))
+            model_.earlier.pop_back();
+        return;
+    }
     // Its password library is the current one again, the user's to change.
     if (!model_.earlier.empty() &&
         std::any_of(model_.aside.begin(), model_.aside.end(),

@@ -71,7 +71,9 @@ bool Runner::listAgrees(int lib, const Rows& shown, const Rows& stored) {
 
 std::optional<Rows> Runner::storedEntries(int lib) {
     Inspection look(w_);
-    const storage::DataKey& key = w_.mainOpen() ? w_.mainState().dataKey : key_;
+    const storage::DataKey& key = w_.mainOpen() && w_.main().window.id() != sealedElsewhereFor_ ? w_.mainState().dataKey
+                                  : key_.present()                                               ? key_
+                                                                                                 : sealedElsewhereWith_;
     return entriesIn(w_.path(lib == kCustom ? datafiles::kDataFile : datafiles::kDataExFile), lib, key);
 }
 
@@ -137,7 +139,8 @@ void Runner::checkRunning() {
             problem(std::string("the ") + libraryName(lib) + " count says " + (c.*d.countLabel).text() + " of " +
                     std::to_string((c.*d.list).rowCount()) + " rows");
         auto keyless = storage::RecordStore::open(path, datafiles::accessPassword());
-        if (keyless && keyless->entriesSealed() && !state.dataKey.present())
+        if (keyless && keyless->entriesSealed() && !state.dataKey.present() &&
+            sealedElsewhereFor_ != c.window.id())
             problem(std::string("MainWindow holds no key while ") + libraryName(lib) + " library's entries are sealed");
         keyless.reset();
         const auto stored = entriesIn(path, lib, state.dataKey);
@@ -159,6 +162,19 @@ void Runner::checkLocked(bool lockOnly) {
     if (!automatic && w_.mainOpen()) problem("MainWindow stayed open after the user left, automatic sign-in off");
     if (!automatic && !w_.mainOpen() && !w_.loginOpen()) problem("after the user left no window is open");
     if (automatic && lockOnly && !w_.mainOpen()) problem("MainWindow locked with automatic sign-in on");
+}
+
+void Runner::notePlainRestores() {
+    // A restore may take a file of the first versions back (a crash cut the
+    // sealing short before a sealed copy was kept): the next sign-in seals
+    // it again.
+    Inspection look(w_);
+    for (const std::vector<World::Shown>* shown : {&w_.shown(), static_cast<const std::vector<World::Shown>*>(&w_.secondShown)})
+        for (const Restore& r : restoresShown(*shown)) {
+            auto store = storage::RecordStore::open(w_.path(r.lib == kCustom ? datafiles::kDataFile : datafiles::kDataExFile),
+                                                    datafiles::accessPassword());
+            if (store && !store->entriesSealed()) plainAllowed_ = true;
+        }
 }
 
 void Runner::checkNoPlainText() {

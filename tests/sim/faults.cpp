@@ -263,7 +263,14 @@ void Runner::secondProgram(const Step& s) {
         ui.typeText((c.*d.edits[static_cast<std::size_t>(k)]).id(), row.back());
     }
     ui.click((c.*d.addButton).id());
+    // A sign-in of this one that could not seal older files left its window
+    // without a key; the second program's sealed them since.
+    const storage::DataKey secondKey = static_cast<shared::MainWindow*>(ui.keptWith(mainId).at(0).get())->dataKey;
     w_.endSecond();
+    if (secondKey.present() && !(w_.mainOpen() ? w_.mainState().dataKey : key_).present()) {
+        if (w_.mainOpen()) sealedElsewhereFor_ = w_.main().window.id();
+        sealedElsewhereWith_ = secondKey;
+    }
     const auto stored = storedEntries(lib);
     Rows expected = before;
     if (!toldFailure()) expected.push_back(row);

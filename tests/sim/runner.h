@@ -83,6 +83,9 @@ private:
     // The step registered a new account (which puts everything of another key aside).
     bool registering_ = false;
     bool ioErrorInStep_ = false;
+    // The MainWindow without a key whose files a second program sealed since.
+    ui::ControlId sealedElsewhereFor_ = ui::kNoControl;
+    storage::DataKey sealedElsewhereWith_;
     // The lists as they were before the step, MainWindow open.
     Rows listBefore_[2];
     // False when no backup of the file opens at all.
@@ -125,6 +128,7 @@ private:
     void expectLibrary(int lib, const Rows& before, const Rows& expected, bool anyOrder = false,
                        bool appendOnly = false);
     void checkNoPlainText();
+    void notePlainRestores();
     void checkEarlierAccounts();
     void checkChangedPasswords();
     // Restores the start took: applies them to the model (sequence) or to

@@ -144,6 +144,7 @@ void Runner::play(const Step& s) {
     registering_ = false;
     ioErrorInStep_ = s.ioError != 0;
     perform(s);
+    notePlainRestores();
     w_.lockAtQuestion = false;
     w_.journal().failAt(0);
     if (s.act == Act::Away || w_.lockedAtQuestion) checkLocked(s.act == Act::Away);
