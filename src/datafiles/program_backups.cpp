@@ -4,6 +4,7 @@
 
 #include "datafiles/header_records.h"
 #include "storage/record_store.h"
+#include "storage/store_locks.h"
 #include "datafiles/store_files.h"
 
 namespace vorda::datafiles {
@@ -58,7 +59,7 @@ std::optional<Backup> newestUsableBackup(const std::string& fileName, bool* some
         // Read a moment ago and not now: not known to hold nothing.
         if (!opened.store && opened.failure == OpenFailure::InUse) unreadable = true;
         opened.store.reset();
-        fs.remove(b.path + ".lock");
+        fs.remove(lockPathOf(b.path));
         if (!holdsRecords) continue;
         found = b;
         break;
@@ -91,7 +92,7 @@ std::string keepAside(const std::string& path) {
 bool restoreBackup(const std::string& fileName, const Backup& backup) {
     platform::FileSystem& fs = platform::fileSystem();
     const std::string path = runDirectory() + "\\" + fileName;
-    const auto lock = fs.tryLock(path + ".lock");
+    const auto lock = fs.tryLock(lockPathOf(path));
     if (!lock || lock->readOnly()) return false;
     std::string bytes;
     if (!fs.readAll(backup.path, bytes)) return false;
@@ -126,7 +127,7 @@ std::string replaceWithFresh(const std::string& fileName, bool (*create)()) {
     {
         // Held while the file is kept aside: no other instance is to write
         // it meanwhile. The create takes the lock of its own.
-        const auto lock = fs.tryLock(path + ".lock");
+        const auto lock = fs.tryLock(lockPathOf(path));
         if (!lock || lock->readOnly()) return {};
         aside = keepAside(path);
     }
@@ -165,7 +166,7 @@ std::optional<std::string> sealedUnder(const std::string& path, bool* unreadable
 
 std::string sealingKeyId(const std::string& path) {
     const auto id = sealedUnder(path);
-    platform::fileSystem().remove(path + ".lock");
+    platform::fileSystem().remove(lockPathOf(path));
     return id.value_or(std::string());
 }
 
@@ -176,7 +177,7 @@ std::optional<std::string> putAsideOtherKeys(const DataKey& keep, std::string* m
     auto ofKeep = [&](const std::string& p, const std::string& id) {
         if (!id.empty() || !keep.present()) return id == keepId && !id.empty();
         const bool opens = RecordStore::open(p, accessPassword(), keep).has_value();
-        fs.remove(p + ".lock");
+        fs.remove(lockPathOf(p));
         return opens;
     };
     std::vector<std::string> moving;
@@ -193,7 +194,7 @@ std::optional<std::string> putAsideOtherKeys(const DataKey& keep, std::string* m
         for (const std::string& p : candidates) {
             bool unreadable = false;
             const auto id = sealedUnder(p, &unreadable);
-            if (p != path) fs.remove(p + ".lock");
+            if (p != path) fs.remove(lockPathOf(p));
             if (unreadable) return std::nullopt;
             if (id && !ofKeep(p, *id)) moving.push_back(p);
         }

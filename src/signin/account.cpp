@@ -9,6 +9,7 @@
 #include "datafiles/login_verifier.h"
 #include "storage/held_secrets.h"
 #include "storage/record_store.h"
+#include "storage/store_locks.h"
 #include "storage/store_crypto.h"
 #include "datafiles/store_files.h"
 
@@ -76,7 +77,7 @@ DataKey keptKey(const std::string& password) {
             tried.push_back(check);
             key = datafiles::unwrapLoginKey(*backup, datafiles::checkLogin(check, password));
         }
-        platform::fileSystem().remove(b.path + ".lock");
+        platform::fileSystem().remove(storage::lockPathOf(b.path));
         if (key.present()) return key;
     }
     return {};

@@ -3,6 +3,7 @@
 #include "platform/filesystem.h"
 #include "storage/backups.h"
 #include "storage/record_store.h"
+#include "storage/store_locks.h"
 
 namespace vorda::storage {
 
@@ -55,7 +56,7 @@ bool alignBackups(const Aftercare& care) {
                 if (oldId.empty() && care.dataKey.present()) {
                     // From before keys had names: the key tells by opening it.
                     backup.reset();
-                    fs.remove(b.path + ".lock");
+                    fs.remove(lockPathOf(b.path));
                     backup = RecordStore::open(b.path, care.password, care.dataKey);
                     same = backup.has_value();
                 }
@@ -75,7 +76,7 @@ bool alignBackups(const Aftercare& care) {
                 }
             }
         }
-        fs.remove(b.path + ".lock");
+        fs.remove(lockPathOf(b.path));
     }
     if (removed) fs.syncDirectory(backupFolder(care.path));
     return done;

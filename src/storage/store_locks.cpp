@@ -52,12 +52,14 @@ void noteClosed(const std::string& key) {
 
 std::unique_ptr<platform::FileLock> lockStore(const std::string& path) {
     const auto deadline = std::chrono::steady_clock::now() + lockWait();
-    const std::string lockPath = path + ".lock";
+    const std::string lockPath = lockPathOf(path);
     for (;;) {
         if (auto lock = platform::fileSystem().tryLock(lockPath)) return lock;
         if (std::chrono::steady_clock::now() >= deadline) return nullptr;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
+
+std::string lockPathOf(const std::string& storePath) { return storePath + ".lock"; }
 
 }  // namespace vorda::storage
