@@ -68,27 +68,6 @@ std::optional<Backup> newestUsableBackup(const std::string& fileName, bool* some
     return found;
 }
 
-namespace {
-
-// A second name for the store file in the backup folder, or where the disk
-// has no links a copy: the file itself stays in place until a swap replaces
-// it. The name, empty when none could be made.
-std::string keepAside(const std::string& path) {
-    platform::FileSystem& fs = platform::fileSystem();
-    if (!fs.createDirectory(backupFolder(path))) return {};
-    const std::string aside =
-        backupFolder(path) + "\\" + fileNameOf(path) + "." + backupStamp(platform::localTime()) + ".damaged";
-    if (fs.hardLink(path, aside)) return aside;
-    std::string bytes;
-    if (!fs.readAll(path, bytes)) return {};
-    const std::string copy = aside + ".tmp";
-    if (fs.writeAll(copy, bytes) && fs.replace(copy, aside) == platform::ReplaceResult::Done) return aside;
-    fs.remove(copy);
-    return {};
-}
-
-}  // namespace
-
 bool restoreBackup(const std::string& fileName, const Backup& backup) {
     platform::FileSystem& fs = platform::fileSystem();
     const std::string path = runDirectory() + "\\" + fileName;
@@ -105,7 +84,7 @@ bool restoreBackup(const std::string& fileName, const Backup& backup) {
     }
     std::string aside;
     if (fs.exists(path)) {
-        aside = keepAside(path);
+        aside = keepSecondName(path, ".damaged");
         if (aside.empty()) {
             fs.remove(temp);
             return false;
@@ -129,7 +108,7 @@ std::string replaceWithFresh(const std::string& fileName, bool (*create)()) {
         // it meanwhile. The create takes the lock of its own.
         const auto lock = fs.tryLock(lockPathOf(path));
         if (!lock || lock->readOnly()) return {};
-        aside = keepAside(path);
+        aside = keepSecondName(path, ".damaged");
     }
     if (aside.empty()) return {};
     if (!create()) {

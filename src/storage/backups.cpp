@@ -140,8 +140,10 @@ std::string freeBackupName(const std::string& storePath, const std::string& tail
 
 }  // namespace
 
-std::string keepBackup(const std::string& storePath) {
-    const std::string path = freeBackupName(storePath, std::string(kBackupSuffix));
+std::string keepBackup(const std::string& storePath) { return keepSecondName(storePath, std::string(kBackupSuffix)); }
+
+std::string keepSecondName(const std::string& storePath, const std::string& tail) {
+    const std::string path = freeBackupName(storePath, tail);
     if (path.empty()) return {};
     platform::FileSystem& fs = platform::fileSystem();
     if (fs.hardLink(storePath, path)) {

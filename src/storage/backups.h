@@ -55,6 +55,8 @@ std::vector<Backup> backupsToPrune(std::vector<Backup> backups);
 // Keeps the file at storePath as a backup; the backup's path, or empty when
 // there is no file or it could not be kept.
 std::string keepBackup(const std::string& storePath);
+// The same, under a name that ends in tail rather than ".bak".
+std::string keepSecondName(const std::string& storePath, const std::string& tail);
 // Keeps a real copy (never a second name) of the file at storePath as a
 // backup: the file as it is now, so that what opens its entries is kept in
 // two places whatever becomes of the file. The copy's path, or empty.
