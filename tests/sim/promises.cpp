@@ -193,10 +193,15 @@ void Runner::checkMessagesTrue(const Snapshot& before) {
         }
         const auto it = before.files.find(path);
         if (it == before.files.end()) continue;
-        bool kept = false;
-        for (const auto& [p, bytes] : bytesOf(w_.disk().snapshot()->files))
+        bool kept = false, durable = false;
+        const auto disk = w_.disk().snapshot();
+        for (const auto& [p, bytes] : bytesOf(disk->files))
             kept = kept || (p.ends_with(".damaged") && bytes == it->second.bytes);
+        for (const auto& [p, bytes] : bytesOf(disk->durable))
+            durable = durable || (p.ends_with(".damaged") && bytes == it->second.bytes);
         if (!kept) problem("a restore of " + testing::u8(path) + " did not keep the file it replaced aside");
+        else if (!durable)
+            problem("a power cut after a restore of " + testing::u8(path) + " takes the file it replaced aside");
     }
 }
 
