@@ -365,13 +365,16 @@ void onButton(LoginState& s) {
         }
     }
     // A declined restore of dataex.edb is offered again, as one of data.edb
-    // is; a file that could not be looked at just now is asked about next time.
+    // is, until the file opens; one that could not be looked at just now
+    // (in use, or not even found for a moment) is asked about next time.
     if (s.dataExDeclined) {
         using datafiles::StoreCondition;
         const StoreCondition condition = datafiles::storeCondition(datafiles::kDataExFile);
-        if (condition == StoreCondition::Damaged)
-            s.dataExDeclined = offerRecovery(s.w.window.backend(), datafiles::kDataExFile, condition) == Recovery::Declined;
-        else if (condition != StoreCondition::InUse)
+        if (condition == StoreCondition::Damaged) {
+            // Asked again next time unless it came back, or no backup of it opens.
+            const Recovery r = offerRecovery(s.w.window.backend(), datafiles::kDataExFile, condition);
+            s.dataExDeclined = r != Recovery::Restored && r != Recovery::NotOffered;
+        } else if (condition == StoreCondition::Opens)
             s.dataExDeclined = false;
     }
     registerOrSignIn(s);

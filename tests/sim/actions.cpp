@@ -238,7 +238,9 @@ void Runner::signInOrRegister(const Step& s) {
     const std::string caption = w_.login().初始登录.text();
     const bool declinedBefore = declinedDataEx_;
     if (caption == GB("注册")) return registerAccount(s), checkAskedAgain(s, declinedBefore);
-    if (caption == GB("登录")) return signIn(s), checkAskedAgain(s, declinedBefore);
+    // Nobody knows the password of an account only a crash registered: no click then.
+    const bool known = std::any_of(model_.accounts.begin(), model_.accounts.end(), [](const Account& a) { return a.registered; });
+    if (caption == GB("登录")) return signIn(s), checkAskedAgain(s, declinedBefore && known);
     // A click on a button without a caption does nothing at all.
     problem("LoginWindow is a dead end: its button says \"" + testing::u8(caption) + "\"");
 }

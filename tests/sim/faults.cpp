@@ -222,6 +222,13 @@ void Runner::secondProgram(const Step& s) {
     const ui::ControlId mainId = ui.findWindow("Vorda");
     if (mainId == ui::kNoControl || !ui.shown(mainId)) return w_.endSecond();
     const shared::MainWindowControls c = shared::bindMainWindowControls(ui, mainId);
+    // A sign-in of this one that could not seal older files left its window
+    // without a key; the second program's sealed them since.
+    if (const storage::DataKey& secondKey = static_cast<shared::MainWindow*>(ui.keptWith(mainId).at(0).get())->dataKey;
+        secondKey.present() && !(w_.mainOpen() ? w_.mainState().dataKey : key_).present()) {
+        if (w_.mainOpen()) sealedElsewhereFor_ = w_.main().window.id();
+        sealedElsewhereWith_ = secondKey;
+    }
     // Only what its user did next counts: its start may have said more.
     std::size_t since = w_.secondShown.size();
     auto toldFailure = [&] {
@@ -263,14 +270,7 @@ void Runner::secondProgram(const Step& s) {
         ui.typeText((c.*d.edits[static_cast<std::size_t>(k)]).id(), row.back());
     }
     ui.click((c.*d.addButton).id());
-    // A sign-in of this one that could not seal older files left its window
-    // without a key; the second program's sealed them since.
-    const storage::DataKey secondKey = static_cast<shared::MainWindow*>(ui.keptWith(mainId).at(0).get())->dataKey;
     w_.endSecond();
-    if (secondKey.present() && !(w_.mainOpen() ? w_.mainState().dataKey : key_).present()) {
-        if (w_.mainOpen()) sealedElsewhereFor_ = w_.main().window.id();
-        sealedElsewhereWith_ = secondKey;
-    }
     const auto stored = storedEntries(lib);
     Rows expected = before;
     if (!toldFailure()) expected.push_back(row);

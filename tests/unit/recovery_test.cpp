@@ -169,6 +169,26 @@ TEST_F(RecoveryTest, ADeclinedDataExIsAskedAgainAndItsLibraryTakesNoChange) {
     EXPECT_TRUE(damagedKept().empty());
 }
 
+// A click that could not look at the backups of the declined dataex.edb just
+// now asks nothing, and the next click asks again.
+TEST_F(RecoveryTest, ADeclinedDataExIsAskedAgainAfterAClickThatCouldNotLookAtItsBackups) {
+    damage(datafiles::kDataExFile);
+    const std::string dataEx = question(datafiles::kDataExFile, " 无法打开，可能已损坏。");
+    ui.expectMessage(dataEx, GB("恢复数据"), ui::MessageKind::Question, ui::Answer::Cancel);
+    program.start();
+    expectScriptDone();
+
+    faults().failNth("list " + path("backup"), 1);
+    ui.expectMessage(GB("账号或密码错误"), ui::defaultMessageTitle(), ui::MessageKind::Ok);
+    submit("Alice", "not the password");
+    expectScriptDone();
+
+    ui.expectMessage(dataEx, GB("恢复数据"), ui::MessageKind::Question, ui::Answer::Ok);
+    submit("Alice", "pw1");
+    ASSERT_TRUE(mainOpen());
+    EXPECT_EQ(damagedKept().size(), 1u);
+}
+
 // A restore whose swap fails where the disk has no hard links: data.edb stays
 // where it was, as it was, and the message says just that.
 TEST_F(RecoveryTest, ARestoreThatFailsLeavesTheFileWhereItWasAndSaysSo) {
