@@ -200,7 +200,9 @@ void Runner::checkMessagesTrue(const Snapshot& before) {
         for (const auto& [p, bytes] : bytesOf(disk->durable))
             durable = durable || (p.ends_with(".damaged") && bytes == it->second.bytes);
         if (!kept) problem("a restore of " + testing::u8(path) + " did not keep the file it replaced aside");
-        else if (!durable)
+        // (A folder's sync that failed tells nobody: the backups' promise
+        // has the same bound.)
+        else if (!durable && !ioErrorInStep_)
             problem("a power cut after a restore of " + testing::u8(path) + " takes the file it replaced aside");
     }
 }
