@@ -162,6 +162,15 @@ void Runner::checkMessagesTrue(const Snapshot& before) {
             std::erase_if(was, other);
             std::erase_if(now, other);
         }
+        // Work an earlier commit left for a file's backups (its pending mark)
+        // is finished by whatever opens the file next, whatever it says.
+        for (const char* file : {datafiles::kDataFile, datafiles::kDataExFile}) {
+            const std::string backups = w_.path("backup") + "\\" + file + ".";
+            if (!before.files.count(backups + "pending")) continue;
+            auto backup = [&](const auto& f) { return f.first.starts_with(backups); };
+            std::erase_if(was, backup);
+            std::erase_if(now, backup);
+        }
         std::string which;
         for (const auto& [path, bytes] : now)
             if (was.count(path) ? was.at(path) != bytes : !madeEmpty(w_, bytes)) which += " " + testing::u8(path);
