@@ -14,7 +14,9 @@ void finishAftercare(const Aftercare& care) {
     // Tried twice: the key must not wait in one file for the next start
     // because a scanner held the folder for a moment.
     const bool copied = !keepCopy(care.path).empty() || !keepCopy(care.path).empty();
-    if (alignBackups(care) && copied) clearPending(care.path);
+    // A mark of another key's unfinished work stays for that key.
+    const std::string marked = pendingKey(care.path);
+    if (alignBackups(care) && copied && (marked.empty() || marked == care.keyId)) clearPending(care.path);
 }
 
 bool alignBackups(const Aftercare& care) {

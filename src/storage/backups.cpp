@@ -200,13 +200,19 @@ std::string pendingMarker(const std::string& storePath) {
     return backupFolder(storePath) + "\\" + split(storePath).second + ".pending";
 }
 
-bool markPending(const std::string& storePath) {
+bool markPending(const std::string& storePath, const std::string& keyId) {
     platform::FileSystem& fs = platform::fileSystem();
-    if (!fs.createDirectory(backupFolder(storePath)) || !fs.writeAll(pendingMarker(storePath), "")) return false;
+    if (!fs.createDirectory(backupFolder(storePath)) || !fs.writeAll(pendingMarker(storePath), keyId)) return false;
     // A new name: without this a power cut after the commit may take the
     // mark back, and the work with it.
     fs.syncDirectory(backupFolder(storePath));
     return true;
+}
+
+std::string pendingKey(const std::string& storePath) {
+    std::string keyId;
+    if (!platform::fileSystem().readAll(pendingMarker(storePath), keyId)) return {};
+    return keyId;
 }
 
 bool isPending(const std::string& storePath) { return platform::fileSystem().exists(pendingMarker(storePath)); }

@@ -71,7 +71,12 @@ void pruneBackups(const std::string& storePath);
 // marked before the commit and unmarked when done: a crash in between
 // leaves the mark, and the next start finishes the work.
 //   backup\<file>.pending
-bool markPending(const std::string& storePath);
+// The mark names the key the work is for (keyId; empty for none), so that
+// a file of another key put in place meanwhile does not take the work as
+// its own.
+bool markPending(const std::string& storePath, const std::string& keyId = {});
+// The key a mark names; empty when it names none or there is no mark.
+std::string pendingKey(const std::string& storePath);
 bool isPending(const std::string& storePath);
 void clearPending(const std::string& storePath);
 

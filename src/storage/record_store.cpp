@@ -170,7 +170,9 @@ bool RecordStore::close(std::string* version) {
     const bool aftercare = store->keepBackups && store->aftercare && (store->slotsChanged || sealing);
     // A mark left by an earlier commit stays for its own unfinished work.
     const bool ownMark = aftercare && !isPending(store->path);
-    if (aftercare) markPending(store->path);
+    if (ownMark)
+        markPending(store->path, store->dataKey.present() ? store->dataKey.id()
+                                                           : std::string(slotBytes(store->slots, KeySlot::KeyId)));
     if (!commitFile(store->path,
                     Commit{store->content, store->password, store->salt, store->iterations, &store->dataKey,
                            store->sealedEntries, &store->slots, store->keepBackups,
@@ -187,7 +189,10 @@ bool RecordStore::close(std::string* version) {
 
 bool RecordStore::finishPendingWork() {
     if (!open_ || !open_->keepBackups || !open_->aftercare || !isPending(open_->path)) return false;
-    open_->aftercare(aftercareOf(*open_));
+    const Aftercare care = aftercareOf(*open_);
+    // Work marked for another key waits for a file of that key to be back.
+    if (const std::string marked = pendingKey(open_->path); !marked.empty() && marked != care.keyId) return false;
+    open_->aftercare(care);
     return true;
 }
 
