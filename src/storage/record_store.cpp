@@ -168,9 +168,11 @@ bool RecordStore::close(std::string* version) {
     // the end leaves the work for the next start.
     // A backup folder that cannot be written does not stop the save.
     const bool aftercare = store->keepBackups && store->aftercare && (store->slotsChanged || sealing);
-    // A mark left by an earlier commit stays for its own unfinished work.
-    const bool ownMark = aftercare && !isPending(store->path);
-    if (ownMark)
+    // The mark names this commit's key; one left by an earlier commit is put
+    // back should this one fail.
+    const bool hadMark = aftercare && isPending(store->path);
+    const std::string earlierMark = hadMark ? pendingKey(store->path) : std::string();
+    if (aftercare)
         markPending(store->path, store->dataKey.present() ? store->dataKey.id()
                                                            : std::string(slotBytes(store->slots, KeySlot::KeyId)));
     if (!commitFile(store->path,
@@ -178,7 +180,8 @@ bool RecordStore::close(std::string* version) {
                            store->sealedEntries, &store->slots, store->keepBackups,
                            store->writtenAt ? &*store->writtenAt : nullptr},
                     &store->version, &store->mark)) {
-        if (ownMark) clearPending(store->path);
+        if (hadMark) markPending(store->path, earlierMark);
+        else if (aftercare) clearPending(store->path);
         return false;
     }
     if (version) *version = store->version;
