@@ -27,7 +27,7 @@
 #include "shared/main_window_form.h"
 #include "platform/filesystem.h"
 #include "storage/record_store.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "storage/store_tuning.h"
 #include "text/gb18030.h"
 #include "text/one_line.h"

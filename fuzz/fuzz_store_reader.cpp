@@ -18,7 +18,7 @@
 #include "platform/filesystem.h"
 #include "storage/record_store.h"
 #include "storage/store_crypto.h"
-#include "storage/store_files.h"
+#include "datafiles/store_files.h"
 #include "storage/store_format.h"
 #include "storage/store_tuning.h"
 

@@ -135,7 +135,7 @@ ui::MemoryBackend& World::startSecond() {
     secondUi_ = std::make_unique<ui::MemoryBackend>();
     secondUi_->respondWith(
         [this](const ui::MemoryBackend::ShownMessage& m) {
-            secondShown.push_back({m.text, m.title, true});
+            secondShown.push_back({m.text, m.title, true, false, {}});
             return ui::Answer::Ok;
         },
         [](const ui::FileDialogRequest&) { return std::optional<std::string>(); });
