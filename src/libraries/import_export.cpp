@@ -83,7 +83,9 @@ std::string importedText(std::string_view bytes) {
     const bool ownExport = exportShaped(bytes);
     std::string out;
     bool multiByte = false;
-    if (bytes.starts_with(kUtf8Mark) && !(ownExport && !text::isUtf8(bytes.substr(kUtf8Mark.size())))) {
+    const bool utf8Marked =
+        bytes.starts_with(kUtf8Mark) && (!ownExport || text::isUtf8(bytes.substr(kUtf8Mark.size())));
+    if (utf8Marked) {
         out = text::gbFromUtf8(bytes.substr(kUtf8Mark.size()));
     } else if (bytes.starts_with(kUtf16Mark)) {
         bytes.remove_prefix(kUtf16Mark.size());
