@@ -352,6 +352,8 @@ void registerOrSignIn(LoginState& s) {
 // again, and the click goes on only when the button still means what the
 // user saw.
 void onButton(LoginState& s) {
+    // A restore here, as at the start, hands the cut short work its file.
+    const bool settling = s.dataUnsettled || s.dataExDeclined;
     if (s.dataUnsettled) {
         LoginWindow& w = s.w;
         const Mode seen = s.mode;
@@ -377,6 +379,7 @@ void onButton(LoginState& s) {
         } else if (condition == StoreCondition::Opens)
             s.dataExDeclined = false;
     }
+    if (settling) finishInterruptedWork();
     registerOrSignIn(s);
 }
 

@@ -159,7 +159,7 @@ void Runner::takeRestores() {
             model_.accounts = {Account{}};
         } else {
             if (!declined) problem("the account is gone at the start: LoginWindow offers registration");
-            putAccountAside();
+            putAccountAside(plainDataEx());
         }
     }
 }
@@ -189,11 +189,18 @@ void Runner::bringBackAccountPutAside() {
     model_.aside.clear();
 }
 
-void Runner::putAccountAside() {
+bool Runner::plainDataEx() {
+    const auto dataEx = w_.disk().get(w_.path(datafiles::kDataExFile));
+    return plainAllowed_ && dataEx && !sealedFile(*dataEx);
+}
+
+void Runner::putAccountAside(bool passwordsStay) {
     // Any state the password library was saved in since the key was made
     // will do: a damaged file takes its newest state with it.
     const LibraryModel& passwords = model_.libraries[kPassword];
-    bool kept = false;
+    // A dataex.edb of the first versions stays for the next account, its
+    // entries with it: the earlier account keeps no password library.
+    bool kept = passwordsStay;
     for (const Account& a : model_.accounts) {
         if (!a.registered) continue;
         // Every password a crash left possible may be the one a restore brings back.
@@ -271,8 +278,7 @@ void Runner::registerAccount(const Step& s) {
     kept_.reset();
     // A dataex.edb of the first versions belongs to no key: the new account
     // takes it as it is.
-    const auto dataEx = w_.disk().get(w_.path(datafiles::kDataExFile));
-    const bool plainDataEx = plainAllowed_ && dataEx && !sealedFile(*dataEx);
+    const bool plainDataEx = this->plainDataEx();
     const signin::LoginWindow l = w_.login();
     const std::string name = fresh("user");
     const std::string password = fresh("pw");
@@ -297,12 +303,21 @@ void Runner::registerAccount(const Step& s) {
     }
     if (!w_.mainOpen()) {
         if (w_.shown().empty()) problem("registration neither signed in nor said why");
+        // Cut short after the account before was put aside: it stays there.
+        const bool putAside = std::any_of(w_.shown().begin(), w_.shown().end(), [](const World::Shown& m) {
+            return m.text.starts_with(GB("原账号的文件已保存在"));
+        });
+        if (putAside) {
+            if (model_.mayBeRegistered()) putAccountAside(plainDataEx);
+            model_.aside.clear();
+            if (!plainDataEx) model_.libraries[kPassword].set({Rows{}}, w_.now());
+        }
         return;
     }
     for (const World::Shown& m : w_.shown())
         if (!excused(s, m)) problem("registration said \"" + testing::u8(m.text) + "\"");
     // An account that was there is put aside with its entries.
-    if (model_.mayBeRegistered()) putAccountAside();
+    if (model_.mayBeRegistered()) putAccountAside(plainDataEx);
     model_.aside.clear();  // the files went aside with the registration
     model_.accounts = {Account{true, name, password}};
     if (!plainDataEx) model_.libraries[kPassword].set({Rows{}}, w_.now());

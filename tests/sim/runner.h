@@ -36,7 +36,9 @@ private:
     void signIn(const Step& s);
     // The account the folder no longer shows: its password library must stay
     // reachable by hand.
-    void putAccountAside();
+    void putAccountAside(bool passwordsStay);
+    // dataex.edb is of the first versions: a new account takes it as it is.
+    bool plainDataEx();
     void bringBackAccountPutAside();
     // What the questions at LoginWindow's opening did: restores taken, a
     // missing file made anew, an account no longer there.
