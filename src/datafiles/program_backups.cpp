@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "datafiles/header_records.h"
+#include "platform/whole_file.h"
 #include "storage/record_store.h"
 #include "storage/store_locks.h"
 #include "datafiles/store_files.h"
@@ -75,28 +76,21 @@ bool restoreBackup(const std::string& fileName, const Backup& backup) {
     if (!lock || lock->readOnly()) return false;
     std::string bytes;
     if (!fs.readAll(backup.path, bytes)) return false;
-    const std::string temp = path + ".tmp";
     // The file back as it was saved then, so that a backup of it names that time.
     const std::optional<platform::LocalTime> saved = fs.lastWriteTime(backup.path);
-    if (!fs.writeAll(temp, bytes) || (saved && !fs.setLastWriteTime(temp, *saved))) {
-        fs.remove(temp);
-        return false;
-    }
+    const auto write = [&](const std::string& temp) {
+        return fs.writeAll(temp, bytes) && (!saved || fs.setLastWriteTime(temp, *saved));
+    };
     std::string aside;
-    if (fs.exists(path)) {
+    const auto keepDamaged = [&] {
+        if (!fs.exists(path)) return true;
         aside = keepSecondName(path, ".damaged");
-        if (aside.empty()) {
-            fs.remove(temp);
-            return false;
-        }
-    }
-    if (fs.replace(temp, path) != platform::ReplaceResult::Done) {
-        fs.remove(temp);
-        // The file never left its place: the second name is not needed.
-        if (!aside.empty()) fs.remove(aside);
-        return false;
-    }
-    return true;
+        return !aside.empty();
+    };
+    if (platform::writeThenReplace(fs, path, write, keepDamaged)) return true;
+    // The file never left its place: the second name is not needed.
+    if (!aside.empty()) fs.remove(aside);
+    return false;
 }
 
 std::string replaceWithFresh(const std::string& fileName, bool (*create)()) {

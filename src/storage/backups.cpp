@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/filesystem.h"
+#include "platform/whole_file.h"
 
 namespace vorda::storage {
 
@@ -172,15 +173,12 @@ std::string copyAs(const std::string& storePath, const std::string& path) {
     std::string bytes;
     if (!fs.readAll(storePath, bytes)) return {};
     // Under a name no listing takes for a backup until it is whole.
-    const std::string copy = path + ".tmp";
-    if (!fs.writeAll(copy, bytes)) {
-        fs.remove(copy);
-        return {};
-    }
-    if (saved && !fs.setLastWriteTime(copy, *saved)) fs.setLastWriteTime(copy, *saved);
-    if (fs.replace(copy, path) == platform::ReplaceResult::Done) return path;
-    fs.remove(copy);
-    return {};
+    const auto write = [&](const std::string& copy) {
+        if (!fs.writeAll(copy, bytes)) return false;
+        if (saved && !fs.setLastWriteTime(copy, *saved)) fs.setLastWriteTime(copy, *saved);
+        return true;
+    };
+    return platform::writeThenReplace(fs, path, write) ? path : std::string();
 }
 
 void pruneBackups(const std::string& storePath) {

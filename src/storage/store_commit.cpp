@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/whole_file.h"
 #include "storage/backups.h"
 #include "storage/piece_progress.h"
 #include "storage/store_io.h"
@@ -14,18 +15,6 @@ namespace vorda::storage {
 namespace {
 
 using format::StoreContent;
-
-// A virus scanner, an indexer or a cloud folder opens files for a moment all
-// the time; a swap they block is tried again for a while.
-bool replaceSoon(platform::FileSystem& fs, const std::string& from, const std::string& to) {
-    const auto deadline = std::chrono::steady_clock::now() + replaceWait();
-    for (;;) {
-        const platform::ReplaceResult r = fs.replace(from, to);
-        if (r != platform::ReplaceResult::InUse) return r == platform::ReplaceResult::Done;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
 
 // Layout 2's entries, sealed under the data key at out (nonce, records 2..N,
 // tag) a piece at a time, while a second thread authenticates each sealed
@@ -211,42 +200,41 @@ bool commitFile(const std::string& path, const Commit& c, std::string* version, 
     crypto::randomNonce(header.nonce);
 
     platform::FileSystem& fs = platform::fileSystem();
-    const std::string temp = path + ".tmp";
-    std::unique_ptr<platform::FileWriter> file = fs.createFile(temp);
     std::string bytes = spareBuffers().takeBytes();
-    std::size_t tagAt = 0;
-    const bool sealed = file && writeFile(c, key, header, bytes, tagAt, *file);
-    crypto::wipe(key.data(), key.size());
-    if (!sealed) {
-        crypto::wipe(bytes.data(), bytes.size());
-        spareBuffers().giveBytes(std::move(bytes));
-        const bool made = file != nullptr;
-        file.reset();
-        if (made) fs.remove(temp);
-        return false;
-    }
-
-    // As a load reads it: the nonce, then the tag after the access-sealed body.
-    std::string newVersion(reinterpret_cast<const char*>(header.nonce.data()), format::kNonceSize);
-    newVersion.append(bytes.data() + tagAt, format::kTagSize);
+    std::string newVersion;
     FileMark newMark;
-    if (mark && header.layout == format::kLayoutEntriesApart) {
-        newMark.front.assign(bytes.data(), tagAt + format::kTagSize);
-        newMark.size = bytes.size();
-        std::memcpy(newMark.tail.data(), bytes.data() + bytes.size() - format::kTagSize, format::kTagSize);
-    }
-
-    bool written = file->finish();
-    file.reset();
-    // Set on the temp file: the swap keeps it, so no moment shows another.
-    if (written && c.writtenAt) written = fs.setLastWriteTime(temp, *c.writtenAt);
-    spareBuffers().giveBytes(std::move(bytes));
+    std::string kept;
+    const auto write = [&](const std::string& temp) {
+        std::unique_ptr<platform::FileWriter> file = fs.createFile(temp);
+        std::size_t tagAt = 0;
+        const bool sealed = file && writeFile(c, key, header, bytes, tagAt, *file);
+        crypto::wipe(key.data(), key.size());
+        if (!sealed) {
+            crypto::wipe(bytes.data(), bytes.size());
+            return false;
+        }
+        // As a load reads it: the nonce, then the tag after the access-sealed body.
+        newVersion.assign(reinterpret_cast<const char*>(header.nonce.data()), format::kNonceSize);
+        newVersion.append(bytes.data() + tagAt, format::kTagSize);
+        if (mark && header.layout == format::kLayoutEntriesApart) {
+            newMark.front.assign(bytes.data(), tagAt + format::kTagSize);
+            newMark.size = bytes.size();
+            std::memcpy(newMark.tail.data(), bytes.data() + bytes.size() - format::kTagSize, format::kTagSize);
+        }
+        if (!file->finish()) return false;
+        file.reset();
+        // Set on the temp file: the swap keeps it, so no moment shows another.
+        return !c.writtenAt || fs.setLastWriteTime(temp, *c.writtenAt);
+    };
     // The old file gets its second name before the swap takes its first; a
     // backup that cannot be kept costs the commit nothing.
-    const std::string kept = written && c.keepBackup ? keepBackup(path) : std::string();
-    written = written && replaceSoon(fs, temp, path);
+    const auto keepOld = [&] {
+        if (c.keepBackup) kept = keepBackup(path);
+        return true;
+    };
+    const bool written = platform::writeThenReplace(fs, path, write, keepOld, replaceWait());
+    spareBuffers().giveBytes(std::move(bytes));
     if (!written) {
-        fs.remove(temp);
         if (!kept.empty()) fs.remove(kept);
         return false;
     }
