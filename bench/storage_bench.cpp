@@ -11,7 +11,11 @@
 //                      encrypts each byte
 //   BM_FloorRewrite/N  write and flush that many bytes to a temp file, rename it
 //                      over the file
-//   BM_StoreOpenFirst  open and close a small store with the key cache cleared:
+//   BM_FloorSealRewrite/N  the file's bytes taken once through AES-256-GCM,
+//                      then written and renamed as FloorRewrite: the floor of a
+//                      rewrite that encrypts each byte
+//   BM_StoreOpenFirst  open and close a small store with the key cache and the
+//                      kept content cleared:
 //                      the KDF at the program's iteration count, paid once per
 //                      file and process
 //   BM_StoreOpenCached the same open and close with the key cached
@@ -240,10 +244,37 @@ void BM_FloorRewrite(benchmark::State& state) {
     state.counters["file_bytes"] = static_cast<double>(bytes.size());
 }
 
+// As FloorReadDecrypt is to FloorRead: the file's bytes taken once through
+// AES-256-GCM, then written, flushed and swapped in.
+void BM_FloorSealRewrite(benchmark::State& state) {
+    const std::string original = fileBytes(storeWith(static_cast<int>(state.range(0))));
+    const std::string path = directory().file("floor-seal-" + std::to_string(state.range(0)) + ".bin");
+    const auto header = storage::format::parseHeader(original);
+    storage::crypto::Key key;
+    if (!header || !storage::crypto::deriveKey(datafiles::accessPassword(), header->salt, header->iterations, key)) {
+        state.SkipWithError("bad header");
+        return;
+    }
+    std::string bytes = original;
+    for (auto _ : state) {
+        std::array<std::uint8_t, storage::format::kTagSize> tag;
+        if (!storage::crypto::seal(key, header->nonce, std::string_view(original.data(), header->size()),
+                                   bytes.data() + header->size(), bytes.size() - header->size(), tag.data()))
+            state.SkipWithError("encryption failed");
+        if (!platform::fileSystem().writeAll(path + ".tmp", bytes) ||
+            platform::fileSystem().replace(path + ".tmp", path) != platform::ReplaceResult::Done)
+            state.SkipWithError("write failed");
+    }
+    storage::crypto::wipe(key.data(), key.size());
+    state.counters["file_bytes"] = static_cast<double>(bytes.size());
+}
+
 void BM_StoreOpenFirst(benchmark::State& state) {
     const std::string& name = storeWith(10);
     for (auto _ : state) {
+        // Nothing derived, nothing kept: as the first open of a file in a process.
         storage::crypto::clearKeyCache();
+        storage::forgetKeptContent();
         if (!datafiles::openStore(name, dataKey())) state.SkipWithError("open failed");
     }
     state.counters["kdf_iterations"] = storage::kdfIterationsForNewFiles();
@@ -286,6 +317,7 @@ BENCHMARK(BM_StoreRewrite)
     ->ArgNames({"records", "backup"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorRewrite)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorSealRewrite)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOpenFirst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOpenCached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoginCheck)->Unit(benchmark::kMillisecond);
