@@ -37,10 +37,9 @@ StoreCondition conditionOf(OpenFailure failure) {
 std::optional<Backup> newestUsableBackup(const std::string& fileName, bool* someUnreadable) {
     platform::FileSystem& fs = platform::fileSystem();
     bool unreadable = false;
-    const auto backups = listBackups(runDirectory() + "\\" + fileName);
-    if (!backups) unreadable = true;
+    const std::vector<Backup> backups = backupsOf(runDirectory() + "\\" + fileName, &unreadable);
     std::optional<Backup> found;
-    for (const Backup& b : backups.value_or(std::vector<Backup>())) {
+    for (const Backup& b : backups) {
         // Not ours, or only not readable a moment ago? A read tells, and a
         // file that reads is asked again.
         bool opens = RecordStore::wouldOpen(b.path, accessPassword());
@@ -159,11 +158,12 @@ std::optional<std::string> putAsideOtherKeys(const DataKey& keep, std::string* m
     // that cannot be looked at now stops it all: it may be an account's.
     for (const char* file : {kDataFile, kDataExFile}) {
         const std::string path = runDirectory() + "\\" + file;
-        const auto backups = listBackups(path);
-        if (!backups) return std::nullopt;
+        bool unreadable = false;
+        const std::vector<Backup> backups = backupsOf(path, &unreadable);
+        if (unreadable) return std::nullopt;
         std::vector<std::string> candidates;
         if (file != std::string(kDataFile)) candidates.push_back(path);
-        for (const Backup& b : *backups) candidates.push_back(b.path);
+        for (const Backup& b : backups) candidates.push_back(b.path);
         for (const std::string& p : candidates) {
             bool unreadable = false;
             const auto id = sealedUnder(p, &unreadable);

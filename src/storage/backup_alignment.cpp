@@ -23,17 +23,18 @@ bool alignBackups(const Aftercare& care) {
     platform::FileSystem& fs = platform::fileSystem();
     bool done = true;
     bool removed = false;
-    auto backups = listBackups(care.path);
-    if (!backups) return false;
+    bool unreadable = false;
+    std::vector<Backup> backups = backupsOf(care.path, &unreadable);
+    if (unreadable) return false;
     // In the followed folders only those of this key follow, like the rest;
     // the others there are never touched.
-    const std::size_t own = backups->size();
+    const std::size_t own = backups.size();
     if (care.sealed && !care.followedFolders.empty()) {
         const std::vector<Backup> aside = backupsInFolders(care.path, care.followedFolders);
-        backups->insert(backups->end(), aside.begin(), aside.end());
+        backups.insert(backups.end(), aside.begin(), aside.end());
     }
-    for (std::size_t i = 0; i < backups->size(); ++i) {
-        const Backup& b = (*backups)[i];
+    for (std::size_t i = 0; i < backups.size(); ++i) {
+        const Backup& b = backups[i];
         const bool putAside = i >= own;
         {
             auto backup = RecordStore::open(b.path, care.password);

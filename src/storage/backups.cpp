@@ -72,24 +72,9 @@ std::string backupFolder(const std::string& storePath) {
     return split(storePath).first + "\\backup";
 }
 
-std::vector<Backup> backupsOf(const std::string& storePath) { return listBackups(storePath).value_or(std::vector<Backup>()); }
+namespace {
 
-std::optional<std::vector<Backup>> listBackups(const std::string& storePath) {
-    return listBackupsIn(backupFolder(storePath), split(storePath).second);
-}
-
-std::vector<Backup> backupsInFolders(const std::string& storePath, const std::string& folderPrefix) {
-    platform::FileSystem& fs = platform::fileSystem();
-    const std::string folder = backupFolder(storePath);
-    std::vector<Backup> found;
-    for (const std::string& name : fs.listFolders(folder).value_or(std::vector<std::string>())) {
-        if (!name.starts_with(folderPrefix)) continue;
-        const auto inside = listBackupsIn(folder + "\\" + name, split(storePath).second);
-        if (inside) found.insert(found.end(), inside->begin(), inside->end());
-    }
-    return found;
-}
-
+// The backups of fileName in folder, newest first; nullopt when it cannot be read.
 std::optional<std::vector<Backup>> listBackupsIn(const std::string& folder, const std::string& fileName) {
     const std::string prefix = fileName + ".";
     const auto names = platform::fileSystem().list(folder);
@@ -105,6 +90,26 @@ std::optional<std::vector<Backup>> listBackupsIn(const std::string& folder, cons
         found.push_back({folder + "\\" + name, *t});
     }
     std::sort(found.begin(), found.end(), newestFirst);
+    return found;
+}
+
+}  // namespace
+
+std::vector<Backup> backupsOf(const std::string& storePath, bool* unreadable) {
+    auto found = listBackupsIn(backupFolder(storePath), split(storePath).second);
+    if (unreadable) *unreadable = !found;
+    return found.value_or(std::vector<Backup>());
+}
+
+std::vector<Backup> backupsInFolders(const std::string& storePath, const std::string& folderPrefix) {
+    platform::FileSystem& fs = platform::fileSystem();
+    const std::string folder = backupFolder(storePath);
+    std::vector<Backup> found;
+    for (const std::string& name : fs.listFolders(folder).value_or(std::vector<std::string>())) {
+        if (!name.starts_with(folderPrefix)) continue;
+        const auto inside = listBackupsIn(folder + "\\" + name, split(storePath).second);
+        if (inside) found.insert(found.end(), inside->begin(), inside->end());
+    }
     return found;
 }
 

@@ -40,12 +40,9 @@ std::string backupStamp(const platform::LocalTime& t);
 std::string fileNameOf(const std::string& path);
 // The backup folder of the store at storePath.
 std::string backupFolder(const std::string& storePath);
-// The backups of the store at storePath, newest first.
-std::vector<Backup> backupsOf(const std::string& storePath);
-// The same, or nothing when the backup folder cannot be read.
-std::optional<std::vector<Backup>> listBackups(const std::string& storePath);
-// The backups of fileName in folder, newest first; nullopt when it cannot be read.
-std::optional<std::vector<Backup>> listBackupsIn(const std::string& folder, const std::string& fileName);
+// The backups of the store at storePath, newest first; none, and unreadable
+// set, when the backup folder is there but cannot be read.
+std::vector<Backup> backupsOf(const std::string& storePath, bool* unreadable = nullptr);
 // Backups of the store's file in those folders inside its backup folder
 // whose names begin with folderPrefix.
 std::vector<Backup> backupsInFolders(const std::string& storePath, const std::string& folderPrefix);
