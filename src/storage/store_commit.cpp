@@ -123,17 +123,6 @@ const std::vector<StoredSlot>& slotsOf(const Commit& c) {
     return c.slots ? *c.slots : noSlots;
 }
 
-// The body of a store with sealed entries up to its last part: the header
-// record in the clear and the key slots. Where the last part goes.
-char* writeSealedFront(const Commit& c, char* body) {
-    const std::size_t plainSize = format::payloadSize(c.content, 1);
-    format::putU32(body, static_cast<std::uint32_t>(plainSize));
-    format::writePayload(c.content, body + 4, 1);
-    char* slots = body + 4 + plainSize;
-    format::writeSlots(slotsOf(c), slots);
-    return slots + format::slotsSize(slotsOf(c));
-}
-
 // The entries' check at out: their tag, and a GMAC of them under the access
 // password's key, so that a reader without the data key finds damage too.
 bool writeEntriesCheck(const crypto::Key& accessKey, std::string_view entries, char* out) {
@@ -152,7 +141,7 @@ bool writeFile(const Commit& c, const crypto::Key& key, format::FileHeader& head
     const bool apart = header.layout == format::kLayoutEntriesApart;
     const std::size_t entries = header.sealedEntries ? entriesSizeOf(c) : 0;
     const std::size_t front = header.sealedEntries
-                                  ? 4 + format::payloadSize(c.content, 1) + format::slotsSize(slotsOf(c))
+                                  ? format::sealedFrontSize(c.content, slotsOf(c))
                                   : format::payloadSize(c.content);
     const std::size_t bodySize = front + (apart ? format::kEntriesCheckSize : entries);
     if (apart && entries > UINT32_MAX) return false;
@@ -166,16 +155,16 @@ bool writeFile(const Commit& c, const crypto::Key& key, format::FileHeader& head
     if (!header.sealedEntries) {
         format::writePayload(c.content, body);
     } else if (!apart) {
-        sealed = writeEntries(c, body + 4, writeSealedFront(c, body));
+        sealed = writeEntries(c, body + format::kSealedPlainAt, format::writeSealedFront(c.content, slotsOf(c), body));
     } else {
-        char* check = writeSealedFront(c, body);
+        char* check = format::writeSealedFront(c.content, slotsOf(c), body);
         char* sealedEntries = body + bodySize + format::kTagSize;
         if (c.dataKey && c.dataKey->present()) {
             EntriesWriter writer(c, key, sealedEntries, entries, check, tagAt + format::kTagSize, file);
-            sealed = writer.run(body + 4);
+            sealed = writer.run(body + format::kSealedPlainAt);
             written = true;
         } else {
-            sealed = writeEntries(c, body + 4, sealedEntries) &&
+            sealed = writeEntries(c, body + format::kSealedPlainAt, sealedEntries) &&
                      writeEntriesCheck(key, std::string_view(sealedEntries, entries), check);
         }
     }

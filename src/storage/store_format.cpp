@@ -319,6 +319,19 @@ void writePayload(const StoreContent& c, char* out, std::size_t recordEnd) {
     writeRecords(c, 0, std::min(recordEnd, c.recordCount()), p);
 }
 
+std::size_t sealedFrontSize(const StoreContent& c, const std::vector<StoredSlot>& slots) {
+    return kSealedPlainAt + payloadSize(c, 1) + slotsSize(slots);
+}
+
+char* writeSealedFront(const StoreContent& c, const std::vector<StoredSlot>& slots, char* body) {
+    const std::size_t plainSize = payloadSize(c, 1);
+    putU32(body, static_cast<std::uint32_t>(plainSize));
+    writePayload(c, body + kSealedPlainAt, 1);
+    char* slotsAt = body + kSealedPlainAt + plainSize;
+    writeSlots(slots, slotsAt);
+    return slotsAt + slotsSize(slots);
+}
+
 bool splitSealedPayload(char* data, std::size_t size, std::uint16_t layout, SealedParts& out) {
     Reader r(data, size);
     std::uint32_t plainSize = 0;

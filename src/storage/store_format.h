@@ -157,6 +157,13 @@ struct SealedParts {
     char* entries = nullptr;
     std::size_t entriesSize = 0;
 };
+// A sealed-entries body: the plain payload's size (u32) and the payload (the
+// field definitions and record 1) in the clear, the key slots, then the
+// entries part. Written by writeSealedFront up to that part (it returns where
+// the part goes), read by splitSealedPayload whole.
+constexpr std::size_t kSealedPlainAt = 4;
+std::size_t sealedFrontSize(const StoreContent& content, const std::vector<StoredSlot>& slots);
+char* writeSealedFront(const StoreContent& content, const std::vector<StoredSlot>& slots, char* body);
 bool splitSealedPayload(char* data, std::size_t size, std::uint16_t layout, SealedParts& out);
 // The bytes in front of the plain payload and between it and the entries.
 std::size_t slotsSize(const std::vector<StoredSlot>& slots);

@@ -125,7 +125,7 @@ std::optional<OpenFailure> loadFile(RecordStore::Open& store, const std::optiona
     store.iterations = header->iterations;
     // A fresh nonce seals every commit, and the tag holds the rest of the
     // file (in layout 2 the entries by their check).
-    store.version.assign(bytes.data() + 32, format::kNonceSize);
+    store.version.assign(reinterpret_cast<const char*>(header->nonce.data()), format::kNonceSize);
     store.version.append(body + bodySize, format::kTagSize);
     return std::nullopt;
 }
