@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "text/gb18030.h"
@@ -40,6 +41,10 @@ double choose(int n, int k) {
 // word -> its best rank among the lists; the words are the tables' own bytes.
 struct Words {
     std::unordered_map<std::string_view, int> rank;
+    // The beginnings of the words up to kPrefix characters: a text that
+    // begins no word needs no longer look-ups.
+    static constexpr std::size_t kPrefix = 5;
+    std::unordered_set<std::string_view> prefixes;
     std::size_t longest = 0;
 };
 
@@ -47,6 +52,7 @@ const Words& words() {
     static const Words w = [] {
         Words w;
         w.rank.reserve(90000);
+        w.prefixes.reserve(200000);
         for (const RankedList& list : kRankedLists) {
             int r = 0;
             const std::string_view all(list.words);
@@ -54,6 +60,7 @@ const Words& words() {
                 const std::size_t end = all.find('\n', at);
                 const std::string_view word = all.substr(at, end - at);
                 ++r;
+                for (std::size_t k = 1; k <= std::min(word.size(), Words::kPrefix); ++k) w.prefixes.insert(word.substr(0, k));
                 auto [it, added] = w.rank.emplace(word, r);
                 if (!added && r < it->second) it->second = r;
                 w.longest = std::max(w.longest, word.size());
@@ -141,8 +148,10 @@ void eachWord(const std::string& s, std::size_t minLength, Found found) {
     for (std::size_t i = 0; i < s.size(); ++i)
         for (std::size_t len = 1; len <= std::min(w.longest, s.size() - i); ++len) {
             if (s[i + len - 1] == '\x01') break;
+            const std::string_view text(s.data() + i, len);
+            if (len <= Words::kPrefix && !w.prefixes.contains(text)) break;
             if (len < minLength) continue;
-            const auto it = w.rank.find(std::string_view(s.data() + i, len));
+            const auto it = w.rank.find(text);
             if (it != w.rank.end()) found(i, len, it->second);
         }
 }
