@@ -72,6 +72,31 @@ const Words& words() {
     return w;
 }
 
+// Pinyin syllables and their ranks, for names and phrases typed in pinyin.
+struct Syllables {
+    std::unordered_map<std::string_view, int> rank;
+    std::size_t longest = 0;
+};
+
+const Syllables& syllables() {
+    static const Syllables y = [] {
+        Syllables y;
+        for (const RankedList& list : kRankedLists) {
+            if (std::string_view(list.name) != "pinyin") continue;
+            int r = 0;
+            const std::string_view all(list.words);
+            for (std::size_t at = 0; at < all.size();) {
+                const std::size_t end = all.find('\n', at);
+                y.rank.emplace(all.substr(at, end - at), ++r);
+                y.longest = std::max(y.longest, end - at);
+                at = end + 1;
+            }
+        }
+        return y;
+    }();
+    return y;
+}
+
 struct Keyboard {
     std::unordered_map<char16_t, std::vector<std::string>> neighbours;  // "-" where none
     std::string shifted;  // characters typed with Shift
@@ -170,6 +195,33 @@ void dictionaryMatches(const Chars& pw, const Chars& low, std::vector<Match>& ou
         if (Chars(token.rbegin(), token.rend()) == token) return;
         out.push_back({first, first + len - 1, rank * uppercaseVariations(token) * 2});
     });
+}
+
+// Runs of two or more pinyin syllables (wangxiaoming, woaini): one guess for
+// each choice of syllables, the common ones first, so the product of their ranks.
+void pinyinMatches(const Chars& pw, const Chars& low, std::vector<Match>& out) {
+    const Syllables& y = syllables();
+    const std::string s = lookupBytes(low);
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        // fewest[j]: the smallest product of ranks of syllables covering i..j-1; count[j] how many.
+        std::vector<double> fewest(n + 1, HUGE_VAL);
+        std::vector<int> count(n + 1, 0);
+        fewest[i] = 1;
+        for (std::size_t p = i; p < n; ++p) {
+            if (fewest[p] == HUGE_VAL) continue;
+            for (std::size_t len = 1; len <= std::min(y.longest, n - p); ++len) {
+                if (s[p + len - 1] < 'a' || s[p + len - 1] > 'z') break;
+                const auto it = y.rank.find(std::string_view(s.data() + p, len));
+                if (it == y.rank.end()) continue;
+                const double g = fewest[p] * it->second;
+                if (g < fewest[p + len]) fewest[p + len] = g, count[p + len] = count[p] + 1;
+            }
+            if (p > i && count[p] >= 2)
+                out.push_back({i, p - 1, fewest[p] * uppercaseVariations(pw.substr(i, p - i))});
+        }
+        if (count[n] >= 2) out.push_back({i, n - 1, fewest[n] * uppercaseVariations(pw.substr(i, n - i))});
+    }
 }
 
 // l33t: symbols and digits standing for letters.
@@ -407,6 +459,7 @@ double guessesOf(const Chars& pw) {
     std::vector<Match> matches;
     dictionaryMatches(pw, low, matches);
     l33tMatches(pw, low, matches);
+    pinyinMatches(pw, low, matches);
     spatialMatches(pw, matches);
     sequenceMatches(pw, matches);
     yearMatches(pw, matches);

@@ -116,11 +116,16 @@ TEST_F(CheckUpDialogTest, LocateFindsTheEntryAfterTheLibraryChanged) {
     EXPECT_EQ(mainList().selectedRows(), std::vector<int>{0});
 }
 
-TEST_F(CheckUpDialogTest, CloseLeavesTheLibraryAndGoesWithMainWindow) {
+TEST_F(CheckUpDialogTest, CloseOrEscLeaveTheLibraryAndTheWindowGoesWithMainWindow) {
     openCheckUp();
     ui.click(part("关闭按钮"));
     EXPECT_EQ(dialog(), ui::kNoControl);
     EXPECT_EQ(mainList().selectedRows(), std::vector<int>{1});  // as the right click left it
+
+    openCheckUp();
+    ui.pressKey(dialogList().id(), ui::Key::Escape);
+    EXPECT_EQ(dialog(), ui::kNoControl);
+    EXPECT_TRUE(mainOpen());
 
     openCheckUp();
     ui.click(w().注销按钮.id());

@@ -34,6 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
         Known{"88888888", Strength::Weak}, Known{"5201314", Strength::Weak}, Known{"1314520", Strength::Weak},
         Known{"woaini1314", Strength::Weak}, Known{"qq123456", Strength::Weak}, Known{"qq5201314", Strength::Weak},
         Known{"zhangwei", Strength::Weak}, Known{"wangfang1990", Strength::Weak}, Known{"liuxiaoming", Strength::Weak},
+        Known{"wangxiaoming", Strength::Weak}, Known{"aini520", Strength::Weak},
         Known{"woaiwojia", Strength::Weak}, Known{"a123456", Strength::Weak}, Known{"147258369", Strength::Weak},
         // Words, names, capitals and l33t, keyboard walks, sequences, repeats, dates.
         Known{"password", Strength::Weak}, Known{"Password1", Strength::Weak}, Known{"p@ssw0rd", Strength::Weak},
