@@ -14,6 +14,8 @@
 //                      reloaded (the entries are put back untimed)
 //   BM_SearchEntries/N "项目0001" searched: its 1,000 matches selected and
 //                      scrolled to (the selection is cleared untimed)
+//   BM_SearchEntriesByPinyin/N  the same rows found by "xm0001", the initials
+//                      of 项目 and the digits
 //   BM_ImportEntries/N a file of N lines (the custom library's export)
 //                      imported into the empty password library, then loaded
 //                      (the library is emptied again untimed)
@@ -277,12 +279,12 @@ void BM_DeleteEntries(benchmark::State& state) {
     state.counters["deleted"] = selected;
 }
 
-void BM_SearchEntries(benchmark::State& state) {
+void searchBench(benchmark::State& state, const std::string& typed) {
     Library& lib = library(static_cast<int>(state.range(0)));
     const auto& custom = libraries::customLibrary();
     libraries::loadLibrary(lib.w, custom);
     const ui::ListView& list = lib.w.超级列表框1;
-    lib.w.编辑框7.setText(GB("项目0001"));
+    lib.w.编辑框7.setText(typed);
     std::size_t found = 0;
     double timed = 0;
     for (auto _ : state) {
@@ -298,6 +300,10 @@ void BM_SearchEntries(benchmark::State& state) {
     if (found != 1000) state.SkipWithError("wrong match count");
     reportRatio(state, lib, timed);
 }
+
+void BM_SearchEntries(benchmark::State& state) { searchBench(state, GB("项目0001")); }
+// Every name that the plain search does not find is read by pinyin.
+void BM_SearchEntriesByPinyin(benchmark::State& state) { searchBench(state, "xm0001"); }
 
 // The library's export text in a file beside its stores.
 std::string exportFile(Library& lib) {
@@ -392,6 +398,7 @@ BENCHMARK(BM_SaveLibrary)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::k
 BENCHMARK(BM_AddEntry)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteEntries)->Args({10000, 1000})->Args({100000, 100000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchEntries)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchEntriesByPinyin)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportEntries)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportCsv)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportEntries)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

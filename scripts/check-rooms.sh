@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-declare -A floor=([text]=1 [platform]=2 [storage]=3 [datafiles]=4 [ui]=4 [shared]=5 [skinning]=5
+declare -A floor=([text]=1 [platform]=2 [checkup]=2 [storage]=3 [datafiles]=4 [ui]=4 [shared]=5 [skinning]=5
                   [libraries]=6 [settings]=6 [skin]=6 [mainwindow]=7 [signin]=7 [app]=8)
 
 bad=0

@@ -1,6 +1,7 @@
 #include "libraries/editing.h"
 
 #include "text/gb18030.h"
+#include "text/pinyin.h"
 
 namespace vorda::libraries {
 
@@ -79,9 +80,11 @@ void searchEntries(MainWindow& w, const LibraryDescriptor& lib) {
     std::span<const ui::Row> rows = list.rowsView();
     if (wanted.empty() || rows.empty()) return;
     ui::BusyCursor busy(w.backend());
+    const text::PinyinQuery byPinyin(wanted);
     std::vector<int> matches;
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (text::findAtCharStart(rows[i][0], wanted) != std::string_view::npos) matches.push_back(static_cast<int>(i));
+        if (text::findAtCharStart(rows[i][0], wanted) != std::string_view::npos || byPinyin.matches(rows[i][0]))
+            matches.push_back(static_cast<int>(i));
     if (matches.empty()) return;
     list.focus();
     // All at once: a redraw and a scroll for each match took seconds.

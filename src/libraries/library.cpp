@@ -160,6 +160,7 @@ const LibraryDescriptor& customLibrary() {
         true,
         false,
         &MainWindow::customEntries,
+        &MainWindow::菜单1,
     };
     return lib;
 }
@@ -186,6 +187,7 @@ const LibraryDescriptor& passwordLibrary() {
         false,
         true,
         &MainWindow::passwordEntries,
+        &MainWindow::菜单2,
     };
     return lib;
 }

@@ -36,6 +36,7 @@ struct LibraryDescriptor {
     bool searchOnEnterRelease;     // else on Enter pressed
     bool reloadWhenDeleteDeclined;
     shared::LoadedEntries MainWindow::*loaded;
+    ui::PopupMenu MainWindow::*menu;  // on a right click in the list
 };
 
 const LibraryDescriptor& customLibrary();

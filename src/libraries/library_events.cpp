@@ -30,8 +30,8 @@ void bindLibrary(MainWindow& w, const LibraryDescriptor& lib) {
         cancelDrag(*win);
         showSelectedEntry(*win, *l);
     });
-    list.on(ui::EventKind::RightClick, [win](const ui::Event& e) {
-        win->菜单1.popup(e.screenX + kMenuOffset, e.screenY + kMenuOffset);
+    list.on(ui::EventKind::RightClick, [win, l](const ui::Event& e) {
+        (win->*l->menu).popup(e.screenX + kMenuOffset, e.screenY + kMenuOffset);
     });
     list.on(ui::EventKind::KeyDown, [win, l](const ui::Event& e) {
         if (e.key == ui::Key::Delete) deleteSelectedEntries(*win, *l);

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "libraries/checkup_dialog.h"
 #include "libraries/drag.h"
 #include "libraries/editing.h"
 #include "libraries/import_export.h"
@@ -36,11 +37,14 @@ void bindWindowEvents(MainWindow& w) {
     w.注销按钮.on(ui::EventKind::Click, [win](const ui::Event&) { win->program->signOut(*win); });
     w.图形按钮2.on(ui::EventKind::Click, [win](const ui::Event&) { libraries::exportLibrary(*win); });
     w.图形按钮3.on(ui::EventKind::Click, [win](const ui::Event&) { libraries::importLibrary(*win); });
-    w.菜单1.onItem([win](const ui::Event& e) {
-        if (e.item == kMenuDelete) libraries::deleteByPage(*win);
-        if (e.item == kMenuImport) libraries::importLibrary(*win);
-        if (e.item == kMenuExport) libraries::exportLibrary(*win);
-    });
+    for (const ui::PopupMenu* menu : {&w.菜单1, &w.菜单2})
+        menu->onItem([win](const ui::Event& e) {
+            if (e.item == kMenuDelete) libraries::deleteByPage(*win);
+            if (e.item == kMenuImport) libraries::importLibrary(*win);
+            if (e.item == kMenuExport) libraries::exportLibrary(*win);
+            if (e.item == kMenuCheckUp)
+                libraries::openCheckUp(*win, [win] { showLibraryPage(*win, kPasswordPage); });
+        });
 }
 
 void createMainWindow(MainWindow& w) {
@@ -66,6 +70,7 @@ void openMainWindow(shared::Program& program, const storage::DataKey& dataKey) {
     w->通用对话框1 = ui::FileDialog(b);
     w->通用对话框2 = ui::FileDialog(b);
     w->菜单1 = ui::PopupMenu(b, id, {GB("删除选中项"), GB("导入"), GB("导出")});
+    w->菜单2 = ui::PopupMenu(b, id, {GB("删除选中项"), GB("导入"), GB("导出"), std::string(), GB("密码体检…")});
     b.keepWithWindow(id, w);
     bindWindowEvents(*w);
     libraries::bindLibraryEvents(*w);

@@ -40,6 +40,8 @@ struct MainWindow : MainWindowControls {
     ui::FileDialog 通用对话框1;  // export
     ui::FileDialog 通用对话框2;  // import
     ui::PopupMenu 菜单1;
+    // The password library's: 菜单1's items, a separator and "密码体检…".
+    ui::PopupMenu 菜单2;
 
     // So that a save never writes over entries that changed in the store
     // since, as another running instance may have changed them.
@@ -67,7 +69,7 @@ struct MainWindow : MainWindowControls {
 // Page indexes of 高级选择夹1.
 enum Page { kCustomPage = 0, kPasswordPage = 1, kMemoPage = 2, kSettingsPage = 3 };
 
-// Items of 菜单1, in menu order.
-enum MenuItem { kMenuDelete = 0, kMenuImport = 1, kMenuExport = 2 };
+// Items of 菜单1 and 菜单2, in menu order (菜单2 has a separator at 3).
+enum MenuItem { kMenuDelete = 0, kMenuImport = 1, kMenuExport = 2, kMenuCheckUp = 4 };
 
 }  // namespace vorda::shared

@@ -102,12 +102,15 @@ struct FormSpec {
     bool centred = false;
     bool frameless = false;        // no border, title bar or system buttons
     bool closeOnEscape = false;
+    // A window this one stays above and is destroyed with; none: a window of its own.
+    ControlId owner = kNoControl;
     std::optional<Color> background;
     std::vector<ControlSpec> controls;  // parents before their children
 };
 
 enum class EventKind {
     Click,       // buttons; list views: a left click after the selection has settled
+    DoubleClick, // list views: a left double click, after the Click of its first press
     LeftDown,    // link labels, list views (before the list's own handling)
     LeftUp,      // list views, windows (over their own client area)
     MouseMove,   // list views, windows (own client area), page controls
@@ -246,6 +249,7 @@ public:
     // control or leaves it, after kTipShowMs, or when another is shown.
     virtual void attachTip(ControlId target, const std::string& text) = 0;
     virtual void showTip(ControlId target, const std::string& text) = 0;
+    // An empty item is a separator: it cannot be chosen.
     virtual ControlId createPopupMenu(ControlId window, const std::vector<std::string>& items) = 0;
     virtual void popupMenu(ControlId menu, int screenX, int screenY) = 0;
 

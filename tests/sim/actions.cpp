@@ -373,7 +373,8 @@ void Runner::addEntry(const Step& s) {
     const auto c = w_.main();
     const auto& d = descriptor(lib);
     const Rows before = settledBefore(lib);
-    const std::string name = fresh("E");
+    // Now and then a name in Chinese, which a search finds by pinyin.
+    const std::string name = fresh("E") + (s.b % 4 == 2 ? GB("支付宝") : std::string());
     Row row;
     for (int k = 0; k < d.dataFields; ++k) {
         // Texts beyond GBK, and one that fills its field, now and then.
@@ -475,7 +476,10 @@ void Runner::search(const Step& s) {
     const auto c = w_.main();
     const auto& d = descriptor(lib);
     const Rows before = settledBefore(lib);
-    const std::string text = before.empty() || s.b % 3 == 0 ? std::string("E") : before[s.b % before.size()].at(0);
+    // A letter, a whole name, or pinyin initials (which find names in Chinese).
+    const std::string text = s.b % 6 == 1 ? std::string("zfb")
+                             : before.empty() || s.b % 3 == 0 ? std::string("E")
+                                                              : before[s.b % before.size()].at(0);
     w_.ui().typeText((c.*d.searchBox).id(), text);
     w_.ui().click((c.*d.searchButton).id());
     expectLibrary(lib, before, before);

@@ -408,6 +408,25 @@ TEST_F(LibraryEditingTest, SearchMatchesOnlyWholeCharacters) {
     }
 }
 
+TEST_F(LibraryEditingTest, SearchFindsNamesByPinyinBesideThePlainMatches) {
+    for (const Lib& l : kLibs) {
+        SCOPED_TRACE(l.name);
+        const LibraryDescriptor& lib = l.get();
+        start(lib, entriesNamed(lib, {GB("支付宝"), GB("招商银行"), GB("微信"), "zfb", "ZFB"}));
+        const struct {
+            const char* typed;
+            std::vector<int> selected;
+        } cases[] = {{"zfb", {0, 3}}, {"zhaoshang", {1}}, {"ZSYH", {1}}, {"wx", {2}}, {"yh", {1}}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.typed);
+            for (int r : list(lib).selectedRows()) list(lib).deselect(r);
+            ui.typeText((w().*lib.searchBox).id(), c.typed);
+            ui.click((w().*lib.searchButton).id());
+            EXPECT_EQ(list(lib).selectedRows(), c.selected);
+        }
+    }
+}
+
 TEST_F(LibraryEditingTest, AnEmptySearchBoxSearchesTheHint) {
     for (const Lib& l : kLibs) {
         SCOPED_TRACE(l.name);

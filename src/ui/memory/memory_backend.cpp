@@ -150,6 +150,13 @@ void MemoryBackend::destroyWindow(ControlId window) {
 void MemoryBackend::destroyNow(ControlId window) {
     auto it = windows_.find(window);
     if (it == windows_.end()) return;
+    // Owned windows go first, as Windows destroys them.
+    std::vector<ControlId> owned;
+    for (const auto& [id, state] : windows_)
+        if (state.form.owner == window) owned.push_back(id);
+    for (ControlId id : owned) destroyNow(id);
+    it = windows_.find(window);
+    if (it == windows_.end()) return;
     // Kept data may own what the handlers point at: release it last.
     WindowState state = std::move(it->second);
     windows_.erase(it);

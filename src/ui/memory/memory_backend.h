@@ -211,6 +211,8 @@ public:
     // clears the selection (Only mode).
     void clickAt(ControlId list, int x, int y, SelectMode mode = SelectMode::Only);
     void clickRow(ControlId list, int row, SelectMode mode = SelectMode::Only);
+    // A double click on a row: the click of its first press, then DoubleClick.
+    void doubleClickRow(ControlId list, int row);
     // The parts of a drag: LeftDown, then the list selects the row under the
     // pointer unless it is already selected; MouseMove; LeftUp.
     void pressAt(ControlId list, int x, int y);

@@ -249,6 +249,11 @@ void MemoryBackend::clickAt(ControlId list, int x, int y, SelectMode mode) {
 
 void MemoryBackend::clickRow(ControlId list, int row, SelectMode mode) { clickAt(list, 1, rowY(row), mode); }
 
+void MemoryBackend::doubleClickRow(ControlId list, int row) {
+    clickRow(list, row);
+    if (exists(list)) fire(list, pointerEvent(EventKind::DoubleClick, list, 1, rowY(row)));
+}
+
 void MemoryBackend::pressAt(ControlId list, int x, int y) {
     if (!userCanReach(list, "pressAt") || !listNode(list, "pressAt")) return;
     fire(list, pointerEvent(EventKind::LeftDown, list, x, y));
@@ -282,6 +287,10 @@ void MemoryBackend::chooseMenuItem(int item) {
     openMenu_.reset();
     if (item < 0 || item >= static_cast<int>(nodes_.at(menu).items.size())) {
         fail("chooseMenuItem: the menu has no item " + std::to_string(item));
+        return;
+    }
+    if (nodes_.at(menu).items[item].empty()) {
+        fail("chooseMenuItem: item " + std::to_string(item) + " is a separator");
         return;
     }
     Event e;

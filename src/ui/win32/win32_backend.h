@@ -150,6 +150,7 @@ private:
         bool pressPending = false;  // a press whose Click is still to come
         bool dragging = false;      // LVN_BEGINDRAG seen; the mouse is ours
         POINT rightClick{};         // client point of the pending right click
+        POINT doubleClick{};        // client point of the pending double click
         // Canvases.
         std::vector<CanvasLine> lines;
         int writeY = 0;

@@ -219,7 +219,10 @@ ControlId Win32Backend::createPopupMenu(ControlId window, const std::vector<std:
     node->firstCommand = nextCommand_;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const int command = nextCommand_++;
-        AppendMenuW(node->hmenu, MF_STRING, static_cast<UINT_PTR>(command), wide(items[i]).c_str());
+        if (items[i].empty())
+            AppendMenuW(node->hmenu, MF_SEPARATOR, 0, nullptr);
+        else
+            AppendMenuW(node->hmenu, MF_STRING, static_cast<UINT_PTR>(command), wide(items[i]).c_str());
         commands_[command] = {id, static_cast<int>(i)};
     }
     nodes_[id] = std::move(node);

@@ -23,6 +23,7 @@ DWORD windowStyle(const FormSpec& form) {
 }
 
 constexpr DWORD kWindowExStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
+constexpr DWORD kOwnedExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 
 }  // namespace
 
@@ -58,8 +59,11 @@ ControlId Win32Backend::createWindow(const FormSpec& form) {
     ws.dpi = systemDpi();
     const RECT at = placement(ws.dpi);
     SurfaceCreation creation{this, id};
-    CreateWindowExW(kWindowExStyle, kWindowClass, wide(form.title).c_str(), style, at.left, at.top, at.right - at.left,
-                    at.bottom - at.top, nullptr, nullptr, instance_, &creation);
+    // An owned window stays above its owner, goes with it and has no taskbar button.
+    const Node* owner = form.owner == kNoControl ? nullptr : find(form.owner);
+    const HWND ownerHwnd = owner ? owner->hwnd : nullptr;
+    CreateWindowExW(ownerHwnd ? kOwnedExStyle : kWindowExStyle, kWindowClass, wide(form.title).c_str(), style, at.left,
+                    at.top, at.right - at.left, at.bottom - at.top, ownerHwnd, nullptr, instance_, &creation);
     if (!n.hwnd) return id;
     if (const int own = windowDpi(n.hwnd); own != ws.dpi) {
         ws.dpi = own;

@@ -78,6 +78,7 @@ enum : UINT {
     kMsgListClick = WM_APP + 2,       // wParam: list id, lParam: client point
     kMsgListRightClick = WM_APP + 3,  // wParam: list id
     kMsgRaiseAway = WM_APP + 4,
+    kMsgListDoubleClick = WM_APP + 5,  // wParam: list id
 };
 
 enum : UINT_PTR { kNoticeTimer = 1, kClipboardTimer = 2, kTipTimer = 3, kIdleTimer = 4 };

@@ -461,6 +461,12 @@ bool Win32Backend::onNotify(const NMHDR& hdr, LRESULT& result) {
             result = 0;
             return true;
         }
+        case NM_DBLCLK:
+            // After the click of the first press, which is posted too.
+            n->doubleClick = reinterpret_cast<const NMITEMACTIVATE&>(hdr).ptAction;
+            PostMessageW(messageWindow_, kMsgListDoubleClick, static_cast<WPARAM>(n->id), 0);
+            result = 0;
+            return true;
         case NM_RCLICK:
             n->rightClick = reinterpret_cast<const NMITEMACTIVATE&>(hdr).ptAction;
             PostMessageW(messageWindow_, kMsgListRightClick, static_cast<WPARAM>(n->id), 0);

@@ -74,6 +74,11 @@ LRESULT Win32Backend::onMessageWindow(UINT msg, WPARAM wp, LPARAM lp) {
         case kMsgRaiseAway:
             raisePendingAway();
             return 0;
+        case kMsgListDoubleClick: {
+            const auto id = static_cast<ControlId>(wp);
+            if (Node* n = listNode(id)) raisePointer(id, EventKind::DoubleClick, n->doubleClick);
+            return 0;
+        }
         case kMsgListRightClick: {
             const auto id = static_cast<ControlId>(wp);
             if (Node* n = listNode(id)) raisePointer(id, EventKind::RightClick, n->rightClick);
