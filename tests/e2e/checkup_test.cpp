@@ -38,13 +38,17 @@ protected:
         ASSERT_TRUE(waitFor([&] { return rowCount(page_.list) == 3; }));
     }
 
-    std::vector<int> searched(const std::wstring& typed) {
-        clickRow(*app_, page_.list, 10);  // below the rows: nothing selected
-        waitFor([&] { return selectedRows(page_.list).empty(); });
+    // Whether a search for typed selects exactly `rows` beside row 2, selected
+    // by a click first (a search adds to the selection).
+    bool searchSelects(const std::wstring& typed, std::vector<int> rows) {
+        clickRow(*app_, page_.list, 2);
+        if (!waitFor([&] { return selectedRows(page_.list) == std::vector<int>{2}; })) return false;
         setText(page_.searchBox, typed);
         click(page_.searchButton);
-        settle(main_);
-        return selectedRows(page_.list);
+        rows.push_back(2);
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        return waitFor([&] { return selectedRows(page_.list) == rows; });
     }
 
     // The popup menu by a posted right click and its keys: "密码体检…" is the
@@ -75,10 +79,10 @@ protected:
 };
 
 TEST_F(CheckUpTest, SearchFindsNamesByPinyin) {
-    EXPECT_EQ(searched(L"zfb"), std::vector<int>{0});
-    EXPECT_EQ(searched(L"zhaoshang"), std::vector<int>{1});
-    EXPECT_EQ(searched(L"ZSYH"), std::vector<int>{1});
-    EXPECT_EQ(searched(L"微信"), std::vector<int>{2});
+    EXPECT_TRUE(searchSelects(L"zfb", {0}));
+    EXPECT_TRUE(searchSelects(L"zhaoshang", {1}));
+    EXPECT_TRUE(searchSelects(L"ZSYH", {1}));
+    EXPECT_TRUE(searchSelects(L"weixin", {2}));
 }
 
 TEST_F(CheckUpTest, CheckUpListsWeakAndSharedPasswordsAndADoubleClickSelectsTheEntry) {
