@@ -38,43 +38,6 @@ void Runner::showLibrary(int lib) {
     w_.ui().click(lib == kCustom ? c.超级链接框1.id() : c.超级链接框2.id());
 }
 
-void Runner::perform(const Step& s) {
-    switch (s.act) {
-        case Act::Start: return start(s);
-        case Act::SignIn: return signInOrRegister(s);
-        case Act::CloseLogin: return w_.ui().closeWindow(w_.login().window.id());
-        case Act::Add: return addEntry(s);
-        case Act::Update: return updateEntry(s);
-        case Act::Delete: return deleteEntries(s);
-        case Act::Drag: return dragEntry(s);
-        case Act::Search: return search(s);
-        case Act::Import: return importFile(s);
-        case Act::Export: return exportFile(s);
-        case Act::Titles: return saveTitles(s);
-        case Act::Home: return switchHome(s);
-        case Act::ChangePassword: return changePassword(s);
-        case Act::SignOut: return w_.ui().click(w_.main().注销按钮.id());
-        case Act::Close: return w_.ui().click(w_.main().超级按钮2.id());
-        case Act::Damage: return damage(s);
-        case Act::HandCopy: return copyBackByHand(s);
-        case Act::OtherComputer:
-            w_.otherComputer = !w_.otherComputer;
-            return w_.windowsUser().moveTo(w_.otherComputer ? "bob@laptop" : "alice@desk");
-        case Act::ReadOnly:
-            w_.readOnly = !w_.readOnly;
-            return w_.disk().setReadOnlyFolder(w_.path(""), w_.readOnly);
-        case Act::NoHardLinks:
-            w_.hardLinks = !w_.hardLinks;
-            return w_.disk().setHardLinks(w_.hardLinks);
-        case Act::Days: return w_.tick(86400 * (1 + s.a % 3));
-        case Act::SecondProgram: return secondProgram(s);
-        case Act::Away: return w_.ui().lockSession();
-        case Act::Version: return switchVersion();
-        case Act::OldestFolder: return oldestFolder(s);
-        case Act::KeepCopy: return keepCopy();
-    }
-}
-
 Rows Runner::settledBefore(int lib) {
     LibraryModel& m = model_.libraries[lib];
     if (m.now.size() == 1) return m.now.front();
@@ -97,6 +60,8 @@ void Runner::start(const Step&) {
         settleLibraries(expected, "automatic sign-in");
     }
 }
+
+void Runner::closeLogin(const Step&) { w_.ui().closeWindow(w_.login().window.id()); }
 
 bool Runner::excused(const Step& s, const World::Shown& m) {
     // A click on 登录 while data.edb is unsettled asks again.
@@ -593,6 +558,10 @@ void Runner::switchHome(const Step&) {
     w_.ui().click(c.图形按钮1.id());
     w_.ui().click(c.超级按钮21.id());
 }
+
+void Runner::signOut(const Step&) { w_.ui().click(w_.main().注销按钮.id()); }
+
+void Runner::closeProgram(const Step&) { w_.ui().click(w_.main().超级按钮2.id()); }
 
 void Runner::changePassword(const Step& s) {
     const auto c = w_.main();

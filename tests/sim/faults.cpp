@@ -126,10 +126,26 @@ void Runner::copyBackByHand(const Step& s) {
     model_.libraries[lib].set(model_.libraries[lib].savedAt(time), w_.now());
 }
 
-// Another copy of the program, started on the same folder while this one
-// runs, saves what its user does: this one's lists are then out of date, and
-// its next save must not undo that.
-void Runner::switchVersion() {
+void Runner::moveToOtherComputer(const Step&) {
+    w_.otherComputer = !w_.otherComputer;
+    w_.windowsUser().moveTo(w_.otherComputer ? "bob@laptop" : "alice@desk");
+}
+
+void Runner::switchReadOnly(const Step&) {
+    w_.readOnly = !w_.readOnly;
+    w_.disk().setReadOnlyFolder(w_.path(""), w_.readOnly);
+}
+
+void Runner::switchHardLinks(const Step&) {
+    w_.hardLinks = !w_.hardLinks;
+    w_.disk().setHardLinks(w_.hardLinks);
+}
+
+void Runner::passDays(const Step& s) { w_.tick(86400 * (1 + s.a % 3)); }
+
+void Runner::leave(const Step&) { w_.ui().lockSession(); }
+
+void Runner::switchVersion(const Step&) {
     // Only onto an empty folder: the version before cannot read what today's writes.
     if (!w_.earlierVersion && !w_.disk().paths().empty()) return;
     w_.earlierVersion = !w_.earlierVersion;
@@ -187,7 +203,7 @@ void Runner::oldestFolder(const Step& s) {
     model_.libraries[kPassword].set({passwords}, w_.now());
 }
 
-void Runner::keepCopy() {
+void Runner::keepCopy(const Step&) {
     const auto bytes = w_.disk().get(w_.path(datafiles::kDataFile));
     // Only a data.edb of the first versions: a sealed one put back is as a
     // backup put back, which copyBackByHand plays.
@@ -196,6 +212,9 @@ void Runner::keepCopy() {
     kept_ = KeptCopy{model_, w_.now()};
 }
 
+// Another copy of the program, started on the same folder while this one
+// runs, saves what its user does: this one's lists are then out of date, and
+// its next save must not undo that.
 void Runner::secondProgram(const Step& s) {
     const World::SecondProcess as(w_);
     ui::MemoryBackend& ui = w_.startSecond();

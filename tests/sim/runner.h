@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "act_table.h"
 #include "model.h"
 #include "simulation.h"
 #include "world.h"
@@ -27,10 +28,12 @@ public:
     bool mainOpen() const { return w_.mainOpen(); }
 
 private:
+    // The table names each act's handler.
+    friend const std::vector<ActRow>& actRows();
     bool fresh_ = true;
     // --- the user (actions.cpp) ---
-    void perform(const Step& s);
     void start(const Step& s);
+    void closeLogin(const Step& s);
     void signInOrRegister(const Step& s);
     void registerAccount(const Step& s);
     void signIn(const Step& s);
@@ -61,12 +64,19 @@ private:
     void saveTitles(const Step& s);
     void switchHome(const Step& s);
     void changePassword(const Step& s);
+    void signOut(const Step& s);
+    void closeProgram(const Step& s);
     // --- the world (faults.cpp) ---
     void damage(const Step& s);
     void copyBackByHand(const Step& s);
-    void switchVersion();
+    void moveToOtherComputer(const Step& s);
+    void switchReadOnly(const Step& s);
+    void switchHardLinks(const Step& s);
+    void passDays(const Step& s);
+    void leave(const Step& s);
+    void switchVersion(const Step& s);
     void oldestFolder(const Step& s);
-    void keepCopy();
+    void keepCopy(const Step& s);
     void putBackKeptCopy();
     // Whether a store file of these bytes keeps its entries sealed.
     bool sealedFile(const std::string& bytes);

@@ -9,80 +9,27 @@ namespace vorda::sim {
 
 namespace {
 
-const char* actName(Act a) {
-    switch (a) {
-        case Act::Start: return "start";
-        case Act::SignIn: return "sign-in";
-        case Act::CloseLogin: return "close-login";
-        case Act::Add: return "add";
-        case Act::Update: return "update";
-        case Act::Delete: return "delete";
-        case Act::Drag: return "drag";
-        case Act::Search: return "search";
-        case Act::Import: return "import";
-        case Act::Export: return "export";
-        case Act::Titles: return "titles";
-        case Act::Home: return "home";
-        case Act::ChangePassword: return "change-password";
-        case Act::SignOut: return "sign-out";
-        case Act::Close: return "close";
-        case Act::Damage: return "damage";
-        case Act::HandCopy: return "hand-copy";
-        case Act::OtherComputer: return "other-computer";
-        case Act::ReadOnly: return "read-only";
-        case Act::NoHardLinks: return "no-hard-links";
-        case Act::Days: return "days";
-        case Act::SecondProgram: return "second-program";
-        case Act::Away: return "away";
-        case Act::Version: return "version";
-        case Act::OldestFolder: return "oldest-folder";
-        case Act::KeepCopy: return "keep-copy";
-    }
-    return "?";
-}
-
-bool isWorld(Act a) { return a >= Act::Damage; }
-
-// Which acts fit the program's state, with their weights.
-struct Choice {
-    Act act;
-    int weight;
-};
-
-std::vector<Choice> choices(const Runner& r) {
-    if (!r.running())
-        return {{Act::Start, 60}, {Act::Damage, 8}, {Act::HandCopy, 6}, {Act::OtherComputer, 3},
-                {Act::ReadOnly, 4}, {Act::NoHardLinks, 3}, {Act::Days, 6},
-                // A quarter of the folders start with the version before.
-                {Act::Version, r.earlierVersion() ? 4 : r.emptyFolder() ? 30 : 0},
-                {Act::OldestFolder, r.emptyFolder() && !r.earlierVersion() ? 12 : 0}, {Act::KeepCopy, 3}};
-    if (r.mainOpen())
-        return {{Act::Add, 22},   {Act::Update, 10},        {Act::Delete, 8}, {Act::Drag, 5},  {Act::Search, 3},
-                {Act::Import, 8}, {Act::Export, 3},         {Act::Titles, 3}, {Act::Home, 3},  {Act::ChangePassword, 6},
-                {Act::SignOut, 5}, {Act::Close, 7},         {Act::ReadOnly, 2}, {Act::Days, 2}, {Act::NoHardLinks, 1},
-                {Act::SecondProgram, 3}, {Act::Away, 3}, {Act::Damage, 1}, {Act::HandCopy, 1}};
-    return {{Act::SignIn, 40}, {Act::CloseLogin, 4}, {Act::ReadOnly, 2}, {Act::Days, 2}};
-}
-
 Step draw(const Runner& r, std::mt19937_64& rng) {
-    const std::vector<Choice> options = choices(r);
+    const Moment now = momentOf(r);
+    const std::vector<const ActRow*> options = drawOrder(now);
     int total = 0;
-    for (const Choice& c : options) total += c.weight;
+    for (const ActRow* row : options) total += weightAt(*row, now, r);
     int pick = static_cast<int>(rng() % static_cast<std::uint64_t>(total));
     Step s;
-    for (const Choice& c : options) {
-        if (pick < c.weight) {
-            s.act = c.act;
+    for (const ActRow* row : options) {
+        const int weight = weightAt(*row, now, r);
+        if (pick < weight) {
+            s.act = row->act;
             break;
         }
-        pick -= c.weight;
+        pick -= weight;
     }
     s.a = static_cast<std::uint32_t>(rng());
     s.b = static_cast<std::uint32_t>(rng());
     s.c = static_cast<std::uint32_t>(rng());
     // Most questions are answered yes.
     s.answers = static_cast<std::uint32_t>(rng() | rng());
-    if (!isWorld(s.act)) {
+    if (rowOf(s.act).side == Side::User) {
         const auto roll = rng() % 100;
         if (roll < 12) {
             s.crash = 1 + static_cast<std::uint32_t>(rng() % 97);
@@ -98,36 +45,16 @@ Step draw(const Runner& r, std::mt19937_64& rng) {
 
 }  // namespace
 
-std::string describe(const Step& s) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "%s a=%u b=%u c=%u answers=%08x", actName(s.act), s.a, s.b, s.c, s.answers);
-    std::string out = buf;
-    if (s.crash) out += " crash@" + std::to_string(s.crash) + (s.powerCut ? "+power-cut" : "");
-    if (s.ioError) out += " io-error@" + std::to_string(s.ioError);
-    if (s.lockAtQuestion) out += " away-at-question";
-    return out;
-}
-
 void Runner::play(const Step& s) {
+    const ActRow& row = rowOf(s.act);
+    const bool user = row.side == Side::User;
     ++stats_.steps;
     w_.tick(7);
     w_.clearShown();
     w_.answerWith(s.answers);
-    const bool user = !isWorld(s.act);
-    if (isWorld(s.act) || s.crash || s.ioError) ++stats_.faults;
-    if (isWorld(s.act) && s.act != Act::Days && s.act != Act::ReadOnly && s.act != Act::NoHardLinks) verifyDue_ = true;
-    // Acts that do not fit the program's state are no-ops (a cut-down
-    // script keeps steps whose moment has gone).
-    const bool fits = s.act == Act::Start ? !w_.running()
-                      : s.act == Act::SignIn || s.act == Act::CloseLogin ? w_.loginOpen() && !w_.mainOpen()
-                      : user ? w_.mainOpen()
-                      : s.act == Act::SecondProgram || s.act == Act::Away ? w_.mainOpen()
-                      // Damage and a copy by hand may come while MainWindow is open too.
-                      : (s.act == Act::Damage || s.act == Act::HandCopy) ? !w_.running() || w_.mainOpen()
-                      : (s.act == Act::OtherComputer || s.act == Act::Version || s.act == Act::KeepCopy) ? !w_.running()
-                      : s.act == Act::OldestFolder ? !w_.running() && fresh_ && !w_.earlierVersion
-                                                                                                        : true;
-    if (!fits) return;
+    if (!user || s.crash || s.ioError) ++stats_.faults;
+    if (!user && s.act != Act::Days && s.act != Act::ReadOnly && s.act != Act::NoHardLinks) verifyDue_ = true;
+    if (!row.fits(*this)) return;
     if (s.act != Act::Version) fresh_ = false;
     if (s.act == Act::OldestFolder && !w_.disk().paths().empty()) return;
 
@@ -143,7 +70,7 @@ void Runner::play(const Step& s) {
     w_.lockAtQuestion = s.lockAtQuestion;
     registering_ = false;
     ioErrorInStep_ = s.ioError != 0;
-    perform(s);
+    (this->*row.play)(s);
     notePlainRestores();
     w_.lockAtQuestion = false;
     w_.journal().failAt(0);

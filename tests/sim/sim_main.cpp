@@ -10,8 +10,9 @@
 //   vorda_sim --steps=80              steps in each sequence
 //   vorda_sim --survey=N [--from=S]   seeds S..S+N-1 (S: 1), no cutting down: the kinds of failure met
 //
-// A failing sequence is printed with its seed, cut down to a short script and
-// printed again; the exit code is then 1.
+// A run opens with its settings and the act table, so that its log says what
+// was played. A failing sequence is printed with its seed, cut down to a short
+// script and printed again; the exit code is then 1.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,11 @@ void printStats(bool ok, const Stats& stats) {
                 "%ld begun by the version before (%ld updated)\n",
                 ok ? "no losses" : "FAILED", stats.sequences, stats.steps, stats.faults, stats.crashes, stats.restores,
                 stats.verifications, stats.earlierVersions, stats.updates);
+}
+
+void printRun(const std::string& settings) {
+    std::printf("settings: %s\n%s", settings.c_str(), describeActs().c_str());
+    std::fflush(stdout);
 }
 
 void printScript(const std::vector<Step>& script) {
@@ -80,14 +86,21 @@ int main(int argc, char** argv) {
     const int steps = std::atoi(option(argc, argv, "steps").value_or("80").c_str());
     const bool trace = option(argc, argv, "trace").has_value();
     Stats stats;
-    if (const auto seed = option(argc, argv, "seed")) return runSeed(std::stoull(*seed), steps, stats, trace) ? 0 : 1;
+    const std::string perSequence = std::to_string(steps) + " steps a sequence";
+    if (const auto seed = option(argc, argv, "seed")) {
+        printRun("seed " + *seed + ", " + perSequence);
+        return runSeed(std::stoull(*seed), steps, stats, trace) ? 0 : 1;
+    }
 
     // Many seeds, no cutting down: what kinds of failure they meet, and the
     // first seed of each.
     if (const auto survey = option(argc, argv, "survey")) {
         std::map<std::string, std::pair<int, std::uint64_t>> kinds;
         const std::uint64_t from = std::stoull(option(argc, argv, "from").value_or("1"));
-        for (std::uint64_t seed = from; seed < from + std::stoull(*survey); ++seed) {
+        const std::uint64_t count = std::stoull(*survey);
+        printRun("seeds " + std::to_string(from) + " to " + std::to_string(from + count - 1) + ", " + perSequence +
+                 ", no cutting down");
+        for (std::uint64_t seed = from; seed < from + count; ++seed) {
             std::mt19937_64 rng(seed);
             std::vector<Step> script;
             if (const auto f = runSequence(script, &rng, steps, stats, false)) {
@@ -111,7 +124,8 @@ int main(int argc, char** argv) {
     const auto limit = option(argc, argv, "limit");
     const auto deadline = start + std::chrono::duration<double>(limit ? std::atof(limit->c_str()) : 1e9);
     std::vector<std::uint64_t> seeds;
-    if (const auto file = option(argc, argv, "seeds")) {
+    const auto file = option(argc, argv, "seeds");
+    if (file) {
         std::ifstream in(*file);
         if (!in) {
             std::printf("cannot read %s\n", file->c_str());
@@ -122,6 +136,12 @@ int main(int argc, char** argv) {
             if (line.find_first_of("0123456789") != std::string::npos) seeds.push_back(std::stoull(line));
         }
     }
+    std::string settings = perSequence + ", ";
+    settings += fixed > 0 ? "fixed seeds 1 to " + std::to_string(fixed) : std::string("no fixed seeds");
+    settings += ", seeds file " + (file ? *file + " (" + std::to_string(seeds.size()) + " seeds)" : std::string("none"));
+    char freshFor[48];
+    std::snprintf(freshFor, sizeof freshFor, ", fresh seeds for %g s", seconds);
+    printRun(settings + freshFor + ", time limit " + (limit ? *limit + " s" : std::string("none")));
     for (int i = 1; i <= fixed; ++i) seeds.push_back(static_cast<std::uint64_t>(i));
     std::uint64_t fresh = std::random_device{}() | (static_cast<std::uint64_t>(std::random_device{}()) << 32);
     int failed = 0;

@@ -10,48 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "acts.h"
+
 namespace vorda::sim {
 
-enum class Act : std::uint8_t {
-    // The user.
-    Start,           // the program starts; every question answered from the step's answers
-    SignIn,          // LoginWindow: register or sign in (a: name, b: password, c: tick and typo)
-    CloseLogin,      // LoginWindow's close box
-    Add,             // a new entry (a: library)
-    Update,          // a field of an entry (a: library, b: row, c: field)
-    Delete,          // one or two rows (a: library, b, c: rows)
-    Drag,            // a row dragged (a: library, b: from, c: to)
-    Search,          // (a: library, b: text)
-    Import,          // (a: library, b: file kind, c: lines)
-    Export,          // (a: library, b: where)
-    Titles,          // the custom columns' titles
-    Home,            // the home library switched
-    ChangePassword,  // (a: old password right or wrong, c: typo in the confirmation)
-    SignOut,
-    Close,  // MainWindow's close button: the program ends
-    // The world, while the program is not running unless said.
-    Damage,         // a store file (a) flipped, truncated or deleted (b)
-    HandCopy,       // a backup (b) of a store file (a) copied over it by hand
-    OtherComputer,  // the folder moves to another Windows user, or back
-    ReadOnly,       // the folder becomes read-only, or writable again (any time)
-    NoHardLinks,    // the disk loses its hard links, or gets them back
-    Days,           // a days pass (any time)
-    SecondProgram,  // a second copy of the program adds an entry (a: library) or changes the password (b), while this one runs
-    Away,           // the user leaves: the session locked (while MainWindow is open)
-    // The version before today's (sealed entries in layout 1, PBKDF2
-    // verifiers) is installed on an empty folder, or today's replaces it.
-    Version,
-    // An empty folder gets the files of the first versions: entries under
-    // the access password alone, the login password as typed (a: entries).
-    OldestFolder,
-    // The user copies data.edb out of the folder to keep it (put back later
-    // by a copy by hand).
-    KeepCopy,
-};
+// Every act a step may play: a row each in acts.h.
+enum class Act : std::uint8_t { VORDA_SIM_ACTS(VORDA_SIM_ACT_ENUMERATOR) };
 
 struct Step {
     Act act = Act::Start;
-    std::uint32_t a = 0, b = 0, c = 0;
+    std::uint32_t a = 0, b = 0, c = 0;    // what each means to the act: its row in acts.h
     std::uint32_t answers = 0xFFFFFFFFu;  // bit i: the i-th question answered yes
     // Faults inside the step: a crash before file step crash (taken modulo the
     // step's count; 0: none), a power cut with it, or one file step that fails
@@ -62,7 +30,10 @@ struct Step {
     // The user leaves while the step's first question is open.
     bool lockAtQuestion = false;
 };
+// The act by name, its numbers by what they mean to it, and the faults.
 std::string describe(const Step& s);
+// The act table as a run's log opens with: name, side, weights, parameters.
+std::string describeActs();
 
 struct Failure {
     int step = -1;  // index of the step after which a check failed
