@@ -275,7 +275,12 @@ void Runner::registerAccount(const Step& s) {
         if (putAside) {
             if (model_.mayBeRegistered()) putAccountAside(plainDataEx);
             model_.aside.clear();
-            if (!plainDataEx) model_.libraries[kPassword].set({Rows{}}, w_.now());
+            // Cut short before or after dataex.edb went aside: either state.
+            if (!plainDataEx) {
+                std::vector<Rows> states = model_.libraries[kPassword].now;
+                if (!contains(states, Rows{})) states.push_back(Rows{});
+                model_.libraries[kPassword].set(std::move(states), w_.now());
+            }
         }
         return;
     }
